@@ -14,11 +14,11 @@
 #endif
 
 #include "filters/trail_filters.h"
+#include "render/animation.h"
 #include "render/fast_path.h"
-#include "render/frame_host.h"
+#include "render/fixed_path.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
-#include "render/raw_frames.h"
 #include "render/render_path.h"
 #include "render/shade_row.h"
 #include "render/traverse.h"
@@ -79,11 +79,12 @@ void traversal(benchmark::State& state) {
     for (int k = 0; k < 3; ++k) origin[k].assign(n, rays.origin[k]);
     const float* o[3] = {origin[0].data(), origin[1].data(), origin[2].data()};
     const float* d[3] = {rays.dir[0].data(), rays.dir[1].data(), rays.dir[2].data()};
-    singleAxisStep = rays.singleAxis;
     for (auto _ : state) {
         if (path == PLAIN) {
             for (size_t i = 0; i < n; ++i) {
-                const TraversalResult r = traverseSponge(o[0][i], o[1][i], o[2][i], d[0][i], d[1][i], d[2][i]);
+                const float p[3] = {o[0][i], o[1][i], o[2][i]};
+                const float dir[3] = {d[0][i], d[1][i], d[2][i]};
+                const TraversalResult r = traverseRay(p, dir, rays.singleAxis);
                 distance[i] = r.distance;
                 exitParam[i] = r.exitParam;
             }
@@ -93,15 +94,14 @@ void traversal(benchmark::State& state) {
         benchmark::DoNotOptimize(distance.data());
         benchmark::ClobberMemory();
     }
-    singleAxisStep = 0;
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
     state.SetLabel(std::string(PATH_NAMES[path]) + (path == FAST ? std::string(" ") + fastTargetName() : "") +
                    (state.range(1) ? ", single-axis" : ""));
 }
 
-// renderFrame on the default thread count: frames 1 to `frames` in order, then again
-// from 1, as sponge-render runs them. Arguments: path, filter, width, height, frames.
+// Frames of the fixed path on the default thread count: frames 1 to `frames` in order, then
+// again from 1, as sponge-render runs them. Arguments: path, filter, width, height, frames.
 void frames(benchmark::State& state) {
     const Path path = static_cast<Path>(state.range(0));
     const int64_t filter = state.range(1);
@@ -109,26 +109,21 @@ void frames(benchmark::State& state) {
     const int height = static_cast<int>(state.range(3));
     const int64_t cycle = state.range(4);
     const PixelStorage buffer = allocatePixels(width, height);
-    // Raw: every frame as if Space were held (the frame number stays 1 throughout).
-    RawFrames raw = filter == RAW ? RawFrames{1, 1, 1} : RawFrames{0, 0, 1};
+    // Raw: every frame as if Space were held.
+    const Animation start = filter == RAW ? fixedPathAnimation(1, INT32_MAX) : fixedPathAnimation();
+    Animation animation = start;
     FrameWorkspace workspace;
-    const PlatformAnswers platform = rawFramesAnswers(&raw);
-    const RenderSetup setup = renderSetup(filter == RAW ? nullptr : &TRAIL_FILTERS[filter].variants,
-                                          path == PLAIN ? RenderPath::Plain : RenderPath::Fast, &workspace);
-    resetFrameState();
-    int64_t frame = 0;
+    const RenderSetup setup{filter == RAW ? nullptr : &TRAIL_FILTERS[filter].variants,
+                            path == PLAIN ? RenderPath::Plain : RenderPath::Fast, &workspace};
     for (auto _ : state) {
-        if (frame == cycle) {
+        if (animation.frame == cycle) {
             state.PauseTiming();
-            resetFrameState();
+            animation = start;
             std::memset(buffer.get(), 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-            frame = 0;
             state.ResumeTiming();
         }
-        renderFrameWith(platform, setup, buffer.get(), width, height);
-        ++frame;
+        drawFrame(nextFrame(&animation, FrameInput{}), setup, buffer.get(), width, height);
     }
-    resetFrameState();
     const double rays = static_cast<double>(width) * height * static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rays/s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);

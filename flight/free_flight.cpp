@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/correct_trig.h"
-#include "render/frame_step.h"
+#include "render/fixed_path.h"
 #include "render/shade_row.h"
 
 namespace {

@@ -39,8 +39,3 @@ CameraPose flightPose(const Flight& flight, int frame) {
     pose.singleAxis = p1.singleAxis;
     return pose;
 }
-
-CameraPose flightPlaybackPose(void* playback, float) {
-    const FlightPlayback* p = static_cast<const FlightPlayback*>(playback);
-    return flightPose(*p->flight, *p->frame);
-}

@@ -13,14 +13,3 @@ CameraPose flightPose(const Flight& flight, int frame);
 
 // The last frame the flight gives: where it ends.
 int flightLastFrame(const Flight& flight);
-
-// A PoseSource context: a flight and the number of the frame being rendered, which the host
-// keeps.
-struct FlightPlayback {
-    const Flight* flight;
-    const int* frame;
-};
-
-// A PoseSource's poseAt for a FlightPlayback: the flight's pose of *frame (the clock plays no
-// part).
-CameraPose flightPlaybackPose(void* playback, float t);

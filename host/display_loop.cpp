@@ -5,12 +5,10 @@
 namespace {
 
 std::string failure;
-FrameCallback callback = nullptr;
-HostInput latestInput;  // the drain just before the frame in progress
 
-bool callFrameCallback(void*, const HostInput& input, int, PixelBuffer pixels, int width, int height) {
-    latestInput = input;
-    callback(pixels, width, height);
+bool callFrameCallback(void* context, const HostInput&, int, PixelBuffer pixels, int width, int height) {
+    const FrameCallback callback = *static_cast<const FrameCallback*>(context);
+    callback(pixels, width, height);  // what it returns means nothing
     return true;
 }
 
@@ -18,12 +16,8 @@ bool callFrameCallback(void*, const HostInput& input, int, PixelBuffer pixels, i
 
 int32_t runDisplayLoop(const char* title, int srcWidth, int srcHeight, float scale, FrameCallback frameCallback) {
     failure.clear();
-    callback = frameCallback;
-    latestInput = HostInput{};
     const FrameWindow window{title, srcWidth, srcHeight, FrameFit::Stretch, scale};
-    return runFrameLoop(window, FrameLoopOptions{}, callFrameCallback, nullptr, &failure);
+    return runFrameLoop(window, FrameLoopOptions{}, callFrameCallback, &frameCallback, &failure);
 }
 
 const char* displayLoopFailure() { return failure.c_str(); }
-
-bool displayLoopSpaceHeld(void*) { return keyHeld(latestInput, KEY_SPACE); }

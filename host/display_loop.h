@@ -19,8 +19,3 @@ int32_t runDisplayLoop(const char* title, int srcWidth, int srcHeight, float sca
 // After DISPLAY_LOOP_FAILED: one line, without newline, saying what failed and why,
 // with SDL's own words.
 const char* displayLoopFailure();
-
-// A FrameCallback takes no context, so a renderFrame inside runDisplayLoop learns of Space
-// the way the platform's asynchronous key query would tell it: from the input of the loop's
-// latest drain. A PlatformAnswers::spaceHeld.
-bool displayLoopSpaceHeld(void* unused);

@@ -289,4 +289,6 @@ void toggleFullscreen(DisplayWindow* w) {
     SDL_SetWindowFullscreen(w->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool hostSpaceHeld(void*) { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_SPACE] != 0; }
+
 uint32_t hostClockMs(void*) { return static_cast<uint32_t>(SDL_GetTicks64()); }

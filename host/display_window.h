@@ -50,6 +50,10 @@ void presentFrame(DisplayWindow* window, const uint32_t* pixels);
 // bars beside it); the window comes back at its old size and place.
 void toggleFullscreen(DisplayWindow* window);
 
+// Is Space down at the moment of the call, as the keyboard state of the latest drain has
+// it? It takes a PlatformAnswers context, which it does not use.
+bool hostSpaceHeld(void* unused = nullptr);
+
 // Milliseconds since the video was opened, 1 ms resolution, wrapping at 2^32. It takes a
 // PlatformAnswers context, which it does not use, so that a host can hand it over as it is.
 uint32_t hostClockMs(void* unused = nullptr);

@@ -7,9 +7,8 @@
 #include "host/report_line.h"
 #include "host/standard_streams.h"
 #include "host/window_constants.h"
-#include "render/frame_host.h"
 #include "render/frame_job.h"
-#include "render/frame_step.h"
+#include "render/render_frame.h"
 
 int runSpongeProgram(const char* programName, const TrailFilterVariants& trailFilter) {
     // A launcher may start the program with standard output closed: the display connection
@@ -17,7 +16,7 @@ int runSpongeProgram(const char* programName, const TrailFilterVariants& trailFi
     openStandardStreams();
     FrameWorkspace workspace;
     PlatformAnswers platform;
-    platform.spaceHeld = displayLoopSpaceHeld;
+    platform.spaceHeld = hostSpaceHeld;
     platform.clockMs = hostClockMs;
     platform.reportLine = printReportLine;
     RenderSetup setup;

@@ -11,12 +11,5 @@ struct CameraPose {
     // then mixes component 1 with the first rotation's result. The fixed path turns both by
     // the same angle.
     float angle[2];
-    int32_t singleAxis;  // the frame's singleAxisStep
-};
-
-// A source of poses for the frame step: poseAt(context, t) is the pose of the frame being
-// rendered, t the animation clock's value for it.
-struct PoseSource {
-    CameraPose (*poseAt)(void* context, float t) = nullptr;
-    void* context = nullptr;
+    int32_t singleAxis;  // non-zero: each empty-cell step exits along axis 0 alone
 };

@@ -15,6 +15,7 @@ struct FrameView {
     float cos1, sin1;  // of the pose's first view angle
     float cos2, sin2;  // of its second
     float camera[3];
+    int32_t singleAxis;  // the pose's single-axis flag, for the traversal
 };
 
 // The view of pose on a width x height frame; the sines and cosines are the correctly rounded
@@ -25,8 +26,7 @@ struct FrameJob {
     PixelBuffer pixels;
     int width;
     int height;
-    int blendEnabled;    // non-zero: blend into the previous frame; zero: overwrite
-    int32_t singleAxis;  // the frame's singleAxisStep
+    int blendEnabled;  // non-zero: blend into the previous frame; zero: overwrite
     FrameView view;
 };
 

@@ -47,6 +47,7 @@ FrameView frameView(const CameraPose& pose, int width, int height) {
         view.cos2 = correctCos(pose.angle[1]);
     }
     for (int k = 0; k < 3; ++k) view.camera[k] = pose.position[k];
+    view.singleAxis = pose.singleAxis;
     return view;
 }
 
@@ -75,7 +76,7 @@ uint32_t shadePixel(int c, float v, int width, const FrameView& view) {
     float dir[3];
     eyeRayDirection(eyeRayU(c, width, view), v, view, dir);
     const float D = dir[0], B = dir[1], C = dir[2];
-    const TraversalResult r = traverseSponge(view.camera[0], view.camera[1], view.camera[2], D, B, C);
+    const TraversalResult r = traverseRay(view.camera, dir, view.singleAxis);
     const float G = (r.exitParam * 0.4f + 0.3f) * r.distance;
     return packColour(clampChannel(D * 0.1f + G), clampChannel(B * 0.1f + G),
                       clampChannel(C * 0.1f + G));

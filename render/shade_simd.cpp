@@ -167,7 +167,7 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
     q.count = static_cast<int32_t>(n);
     q.distance = distance;
     q.exitParam = exitParam;
-    if (f.singleAxis != 0) {
+    if (f.view.singleAxis != 0) {
         TraceRayQueue<true, true>(q);
     } else {
         TraceRayQueue<false, true>(q);

@@ -63,12 +63,16 @@ TraversalResult traverse(const float start[3], const float d[3], float p[3], flo
 
 }  // namespace
 
+TraversalResult traverseRay(const float p[3], const float d[3], int32_t singleAxis) {
+    float at[3] = {p[0], p[1], p[2]};
+    float local[3] = {p[0], p[1], p[2]};
+    return traverse(p, d, at, local, 1.0f, 0.0f, TRAVERSAL_BUDGET, singleAxis);
+}
+
 TraversalResult traverseSponge(float p0, float p1, float p2, float d0, float d1, float d2) {
-    float p[3] = {p0, p1, p2};
+    const float p[3] = {p0, p1, p2};
     const float d[3] = {d0, d1, d2};
-    const float start[3] = {p0, p1, p2};
-    float local[3] = {p0, p1, p2};
-    return traverse(start, d, p, local, 1.0f, 0.0f, TRAVERSAL_BUDGET, singleAxisStep);
+    return traverseRay(p, d, singleAxisStep);
 }
 
 TraversalResult continueTraversal(const float start[3], const float d[3], const TraversalRestart& from,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "render/float_bits.h"
-#include "render/frame_step.h"
+#include "render/fixed_path.h"
 #include "tests/mpfr_reference.h"
 #include "tests/test_support.h"
 

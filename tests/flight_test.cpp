@@ -14,7 +14,7 @@
 #include "flight/free_flight.h"
 #include "flight/keyframes.h"
 #include "render/float_bits.h"
-#include "render/frame_step.h"
+#include "render/fixed_path.h"
 #include "render/shade_row.h"
 #include "tests/test_support.h"
 

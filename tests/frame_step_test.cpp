@@ -6,27 +6,30 @@
 #include <vector>
 
 #include "filters/trail_filters.h"
-#include "render/frame_host.h"
+#include "render/animation.h"
+#include "render/fixed_path.h"
 #include "render/frame_rate.h"
+#include "render/render_frame.h"
 #include "render/traverse.h"
 #include "tests/frame_support.h"
 #include "tests/test_support.h"
 
 namespace {
 
-class FrameStep : public ::testing::Test {
+// renderFrame, the window programs' frame callback, from the first frame of its animation.
+class RenderFrame : public ::testing::Test {
 protected:
     void SetUp() override { resetFrameState(); }
-    void TearDown() override { resetFrameState(); }
+    void TearDown() override {
+        bindFrameHost(PlatformAnswers{}, RenderSetup{});
+        resetFrameState();
+    }
 
     // Advances the animation by one frame of no pixels.
-    void step() { renderFrameWith(platform, setup, nullptr, 0, 0); }
-
-    PlatformAnswers platform;
-    RenderSetup setup;
+    void step() { renderFrame(nullptr, 0, 0); }
 };
 
-TEST_F(FrameStep, SingleAxisPhaseFollowsTheClock) {
+TEST(FixedPath, SingleAxisPhaseFollowsTheClock) {
     struct {
         float t;
         int32_t singleAxis;
@@ -37,7 +40,7 @@ TEST_F(FrameStep, SingleAxisPhaseFollowsTheClock) {
     }
 }
 
-TEST_F(FrameStep, FirstSingleAxisFrameIs1321) {
+TEST_F(RenderFrame, FirstSingleAxisFrameIs1321) {
     int first = 0;
     for (int frame = 1; frame <= 1400 && first == 0; ++frame) {
         step();
@@ -47,7 +50,7 @@ TEST_F(FrameStep, FirstSingleAxisFrameIs1321) {
     EXPECT_FLOAT_EQ(animationTime, 22.016111f);
 }
 
-TEST_F(FrameStep, ClockStepRoundsAtLargeValues) {
+TEST_F(RenderFrame, ClockStepRoundsAtLargeValues) {
     // The clock is accumulated in single precision, so its step is 0.016666 rounded at its
     // current magnitude; recomputing it from a frame count would give different values.
     struct {
@@ -58,19 +61,20 @@ TEST_F(FrameStep, ClockStepRoundsAtLargeValues) {
     for (const auto& c : cases) {
         animationTime = c.start;
         step();
-        EXPECT_EQ(animationTime - c.start, c.step) << "from " << c.start;
+        EXPECT_EQ(animationTime - c.start, c.step) << "renderFrame from " << c.start;
+        Animation animation;
+        animation.clock = c.start;
+        EXPECT_EQ(nextFrame(&animation, FrameInput{}).clock - c.start, c.step) << "an animation from " << c.start;
     }
 }
 
-TEST_F(FrameStep, CameraStartsInTheMirroredHalf) {
-    step();
-    EXPECT_NEAR(framePose(animationTime).position[1], -0.0928451f, 1e-7f);
+TEST(FixedPath, CameraStartsInTheMirroredHalf) {
+    Animation animation;
+    EXPECT_NEAR(nextFrame(&animation, FrameInput{}).pose.position[1], -0.0928451f, 1e-7f);
     for (int frame = 2; frame < 15; ++frame) {
-        step();
-        EXPECT_LT(framePose(animationTime).position[1], 0.0f) << "frame " << frame;
+        EXPECT_LT(nextFrame(&animation, FrameInput{}).pose.position[1], 0.0f) << "frame " << frame;
     }
-    step();
-    EXPECT_GT(framePose(animationTime).position[1], 0.0f);
+    EXPECT_GT(nextFrame(&animation, FrameInput{}).pose.position[1], 0.0f);
 }
 
 int filterCalls = 0;
@@ -78,43 +82,38 @@ void countingFilter(PixelBuffer, int, int) { ++filterCalls; }
 void countingFastFilter(PixelBuffer, int, int, std::vector<uint64_t>&) { ++filterCalls; }
 const TrailFilterVariants COUNTING_FILTER = {countingFilter, countingFastFilter};
 
-TEST_F(FrameStep, HeightZeroIsStillCountedAndFiltered) {
+TEST_F(RenderFrame, HeightZeroIsStillCountedAndFiltered) {
     for (const RenderPath path : {RenderPath::Plain, RenderPath::Fast}) {
         resetFrameState();
         filterCalls = 0;
-        setup.trailFilter = &COUNTING_FILTER;
-        setup.path = path;
-        renderFrameWith(platform, setup, nullptr, 240, 0);
-        renderFrameWith(platform, setup, nullptr, 240, 0);
+        bindFrameHost(PlatformAnswers{}, RenderSetup{&COUNTING_FILTER, path, nullptr});
+        renderFrame(nullptr, 240, 0);
+        renderFrame(nullptr, 240, 0);
         EXPECT_EQ(framesSinceReport, 2u);
         EXPECT_EQ(filterCalls, 2);
     }
 }
 
 // The path picks the rows' code and the filter's variant together.
-TEST_F(FrameStep, EachPathRunsItsOwnFilterVariant) {
+TEST(DrawFrame, EachPathRunsItsOwnFilterVariant) {
     static std::vector<RenderPath> ran;
     static const TrailFilterVariants recording = {
         [](PixelBuffer, int, int) { ran.push_back(RenderPath::Plain); },
         [](PixelBuffer, int, int, std::vector<uint64_t>&) { ran.push_back(RenderPath::Fast); }};
-    setup.trailFilter = &recording;
     for (const RenderPath path : {RenderPath::Plain, RenderPath::Fast}) {
         ran.clear();
-        setup.path = path;
         std::vector<uint32_t> pixels(8 * 6, 0);
-        renderFrameWith(platform, setup, pixels.data(), 8, 6);
+        Animation animation;
+        drawFrame(nextFrame(&animation, FrameInput{}), RenderSetup{&recording, path, nullptr}, pixels.data(), 8, 6);
         EXPECT_EQ(ran, std::vector<RenderPath>{path});
     }
 }
 
 // The bound records are the ones renderFrame, the FrameCallback, uses.
-TEST_F(FrameStep, RenderFrameUsesTheBoundHost) {
-    RenderSetup bound;
-    bound.trailFilter = &COUNTING_FILTER;
-    bindFrameHost(PlatformAnswers{}, bound);
+TEST_F(RenderFrame, UsesTheBoundHost) {
+    bindFrameHost(PlatformAnswers{}, RenderSetup{&COUNTING_FILTER, RenderPath::Fast, nullptr});
     filterCalls = 0;
     renderFrame(nullptr, 4, 0);
-    bindFrameHost(PlatformAnswers{}, RenderSetup{});
     EXPECT_EQ(filterCalls, 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/animation.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
 
@@ -12,19 +13,17 @@ std::vector<uint32_t> renderRun(const FrameRun& run, const std::vector<uint32_t>
     // Aligned and padded as a host's buffer is.
     const PixelStorage buffer = allocatePixels(run.width, run.height);
     if (!start.empty()) std::memcpy(buffer.get(), start.data(), size * sizeof(uint32_t));
-    RawFrames raw = run.raw;
+    Animation animation = fixedPathAnimation(run.raw.first, run.raw.last);
+    animation.clock = run.startClock;
+    animation.flight = run.flight;
     FrameWorkspace workspace;
-    const PlatformAnswers platform = rawFramesAnswers(&raw);
-    const RenderSetup setup = renderSetup(run.filter, run.path, &workspace, run.poses);
-    resetFrameState();
-    animationTime = run.startClock;
+    const RenderSetup setup{run.filter, run.path, &workspace};
     std::vector<uint32_t> frames;
     frames.reserve(size * static_cast<size_t>(run.frames));
-    for (raw.current = 1; raw.current <= run.frames; ++raw.current) {
-        renderFrameWith(platform, setup, buffer.get(), run.width, run.height);
+    for (int i = 0; i < run.frames; ++i) {
+        drawFrame(nextFrame(&animation, FrameInput{}), setup, buffer.get(), run.width, run.height);
         frames.insert(frames.end(), buffer.get(), buffer.get() + size);
     }
-    resetFrameState();
     return frames;
 }
 

@@ -1,29 +1,34 @@
-// Frames rendered the way the programs render them, through explicit host records.
+// Frames rendered the way the programs render them: an animation's requests, drawn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "render/frame_host.h"
-#include "render/raw_frames.h"
+#include "flight/flight_file.h"
 #include "render/render_path.h"
 #include "render/types.h"
+
+// Frames first to last of a run (the first is 1) are drawn raw, as if Space were held.
+struct RawRange {
+    int first = 0;  // 0: none
+    int last = 0;
+};
 
 struct FrameRun {
     int width;
     int height;
     const TrailFilterVariants* filter;  // null: none
-    float startClock = 0.0f;            // animationTime before the first frame
+    float startClock = 0.0f;            // the clock before the first frame
     int frames = 1;
-    RawFrames raw = {};                 // frames of the run (the first is 1) drawn as if Space were held
+    RawRange raw = {};
     RenderPath path = RenderPath::Fast;
-    PoseSource poses = {};              // none: the fixed path
+    const Flight* flight = nullptr;     // null: the fixed path
 };
 
 // Every frame of the run drawn raw.
-inline RawFrames allRaw() { return {1, 1 << 30, 0}; }
+inline RawRange allRaw() { return {1, 1 << 30}; }
 
-// Renders the run from the animation's start state (clock set to run.startClock) into a
+// Renders the run from frame 1 of an animation whose clock starts at run.startClock, into a
 // buffer that holds start before the first frame (zeros when start is empty). Returns the
 // buffer as it is after each frame, one frame after another.
 std::vector<uint32_t> renderRun(const FrameRun& run, const std::vector<uint32_t>& start = {});

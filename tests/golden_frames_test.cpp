@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "filters/trail_filters.h"
-#include "render/frame_step.h"
+#include "render/fixed_path.h"
 #include "tests/frame_support.h"
 #include "tests/test_support.h"
 

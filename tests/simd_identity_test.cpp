@@ -18,7 +18,7 @@
 #include "render/fast_path.h"
 #include "render/float_bits.h"
 #include "render/float_to_int.h"
-#include "render/frame_step.h"
+#include "render/fixed_path.h"
 #include "render/render_path.h"
 #include "render/shade_row.h"
 #include "render/traverse.h"
@@ -318,7 +318,7 @@ const std::vector<FilterCase> FILTERS = [] {
 }();
 
 FrameRun frameRun(int width, int height, const FilterCase& f, float startClock, int frames) {
-    return {width, height, f.filter, startClock, frames, f.raw ? allRaw() : RawFrames{}};
+    return {width, height, f.filter, startClock, frames, f.raw ? allRaw() : RawRange{}};
 }
 
 using SimdFrames = SimdTarget;
@@ -348,37 +348,29 @@ TEST_P(SimdFrames, SingleAxisPhaseAndFarLeaps) {
     }
 }
 
-// Poses off the fixed path: the two view angles apart, in any quadrant, single-axis or not.
-CameraPose steeredPose(void* context, float t) {
-    const int* frame = static_cast<const int*>(context);
-    CameraPose pose = framePose(t);
-    pose.angle[0] = 0.7f - 1.9f * static_cast<float>(*frame);
-    pose.angle[1] = -2.3f + 1.3f * static_cast<float>(*frame);
-    pose.position[0] = pose.position[0] + 0.37f * static_cast<float>(*frame);
-    pose.singleAxis = *frame % 2;
-    return pose;
+// Poses off the fixed path, one for each of frames 1 to 4 from clock 3.0: the two view angles
+// apart, in any quadrant, single-axis or not.
+Flight steeredFlight() {
+    Flight flight;
+    float t = 3.0f;
+    for (int frame = 1; frame <= 4; ++frame) {
+        t = t + CLOCK_STEP;
+        CameraPose pose = framePose(t);
+        pose.angle[0] = 0.7f - 1.9f * static_cast<float>(frame);
+        pose.angle[1] = -2.3f + 1.3f * static_cast<float>(frame);
+        pose.position[0] = pose.position[0] + 0.37f * static_cast<float>(frame);
+        pose.singleAxis = frame % 2;
+        flight.keys.push_back({frame, pose});
+    }
+    return flight;
 }
 
 TEST_P(SimdFrames, TwoViewAnglesApart) {
-    int frame = 0;
+    const Flight flight = steeredFlight();
     for (const FilterCase& f : FILTERS) {
         FrameRun run = frameRun(97, 61, f, 3.0f, 4);
-        run.poses = {[](void* context, float t) {
-                         int* n = static_cast<int*>(context);
-                         ++*n;
-                         return steeredPose(n, t);
-                     },
-                     &frame};
-        // The plain and the fast run each count their frames from 0.
-        const std::vector<uint32_t> plain = [&] {
-            frame = 0;
-            return plainFrames(run);
-        }();
-        for (const int threads : {1, 2}) {
-            ThreadCount count(threads);
-            frame = 0;
-            expectSameFrames(run, plain, std::string("two angles, ") + f.name + ", " + std::to_string(threads) + " threads");
-        }
+        run.flight = &flight;
+        expectSameFramesAtThreads(run, {1, 2}, std::string("two angles, ") + f.name);
     }
 }
 

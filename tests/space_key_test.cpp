@@ -1,5 +1,5 @@
 // Holding Space shows raw frames: neither blended with what the buffer held nor filtered.
-// Driven through the renderer's key query, which a window host answers from its keyboard
+// Driven through renderFrame's key query, which the window programs answer from the keyboard
 // state, so no window or timing is involved.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "filters/trail_filters.h"
-#include "render/frame_host.h"
-#include "render/frame_step.h"
+#include "render/render_frame.h"
 
 namespace {
 
@@ -49,9 +48,11 @@ std::vector<uint32_t> renderSequence(ScriptedHost& script, uint32_t fill) {
     PlatformAnswers platform;
     platform.context = &script;
     platform.spaceHeld = scriptedSpace;
-    const RenderSetup setup = renderSetup(&COUNTING, RenderPath::Fast, &workspace);
+    bindFrameHost(platform, RenderSetup{&COUNTING, RenderPath::Fast, &workspace});
     std::vector<uint32_t> pixels(WIDTH * HEIGHT, fill);
-    for (size_t i = 0; i < script.pattern.size(); ++i) renderFrameWith(platform, setup, pixels.data(), WIDTH, HEIGHT);
+    for (size_t i = 0; i < script.pattern.size(); ++i) renderFrame(pixels.data(), WIDTH, HEIGHT);
+    bindFrameHost(PlatformAnswers{}, RenderSetup{});
+    resetFrameState();
     current = nullptr;
     return pixels;
 }

@@ -38,7 +38,7 @@ protected:
 };
 
 // The same frames rendered in this process, as RGB bytes.
-std::string expectedRgb(int width, int height, int frames, const TrailFilterVariants* filter, RawFrames raw = {}) {
+std::string expectedRgb(int width, int height, int frames, const TrailFilterVariants* filter, RawRange raw = {}) {
     const std::vector<uint32_t> pixels = renderLast({width, height, filter, 0.0f, frames, raw});
     return rgbOf(pixels.data(), width, height).rgb;
 }
@@ -77,7 +77,7 @@ TEST_F(SpongeRender, PpmHoldsTheRenderedFrame) {
 TEST_F(SpongeRender, RawFramesAndFilterNone) {
     const std::string path = dir + "/frame.ppm";
     ASSERT_EQ(run({"--size", "9x4", "--frames", "4", "--raw", "2-3", "--filter", "none", "--output", path}).status, 0);
-    EXPECT_EQ(readFile(path), "P6\n9 4\n255\n" + expectedRgb(9, 4, 4, nullptr, {2, 3, 0}));
+    EXPECT_EQ(readFile(path), "P6\n9 4\n255\n" + expectedRgb(9, 4, 4, nullptr, {2, 3}));
 }
 
 TEST_F(SpongeRender, PngMatchesPpm) {

@@ -14,10 +14,11 @@
 #include "flight/free_flight.h"
 #include "flight/keyframes.h"
 #include "host/nearest_scale.h"
+#include "render/animation.h"
 #include "render/frame_host.h"
+#include "render/frame_rate.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
-#include "render/raw_frames.h"
 #include "render/render_path.h"
 
 namespace {
@@ -33,46 +34,14 @@ struct WebSession {
     std::vector<uint32_t> rgba;  // the frame as a canvas takes it: bytes R, G, B, 255
     NearestScale scale;          // onto the canvas on screen
     std::vector<uint32_t> shown;  // the frame enlarged by it
-    RawFrames raw;
-    bool spaceDown = false;
+    Animation animation;
+    Flight flight;  // what the animation flies once one is loaded
     FrameWorkspace workspace;
-    PlatformAnswers platform;
     RenderSetup setup;
-    // Where the camera goes: a flight when one was loaded, else free flight while flying,
-    // else the fixed path.
-    Flight flight;
-    bool hasFlight = false;
-    bool flying = false;
-    bool flightStarted = false;  // free flight has its first pose
-    FreeFlight free;
-    FlightInput input;  // for the frame being rendered
+    PlatformAnswers platform;  // the clock and the frame-rate line
     std::vector<CameraPose> recorded;  // the pose of frame i + 1
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
-
-bool heldOrRaw(void* context) {
-    WebSession* s = static_cast<WebSession*>(context);
-    return s->spaceDown || rawFrameHeld(&s->raw);
-}
-
-CameraPose sessionPose(void* context, float t) {
-    WebSession* s = static_cast<WebSession*>(context);
-    CameraPose pose;
-    if (s->hasFlight) {
-        pose = flightPose(s->flight, s->raw.current);
-    } else if (s->flying && !s->flightStarted) {
-        // Flying from the first frame on: it starts at the fixed path's pose of that frame.
-        s->free = startFreeFlight(framePose(t));
-        s->flightStarted = true;
-        pose = s->free.pose;
-    } else if (s->flying) {
-        pose = flyFrame(&s->free, s->input, t, static_cast<float>(s->width) / static_cast<float>(s->height));
-    } else {
-        pose = framePose(t);
-    }
-    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(pose);
-    return pose;
-}
 
 uint32_t pageClockMs(void*) { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
 
@@ -113,17 +82,13 @@ EMSCRIPTEN_KEEPALIVE WebSession* spongeStart(int width, int height, const char* 
         return nullptr;
     }
     s->rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    s->raw = {rawFirst, rawLast, 0};
+    s->animation = fixedPathAnimation(rawFirst, rawLast);
+    s->animation.aspect = static_cast<float>(width) / static_cast<float>(height);
     s->workspace.threads = threads;
-    s->platform.context = s;
-    s->platform.spaceHeld = heldOrRaw;
+    s->setup = RenderSetup{trailFilter, plain ? RenderPath::Plain : RenderPath::Fast, &s->workspace};
     s->platform.clockMs = pageClockMs;
     s->platform.reportLine = reportLine;
-    s->setup.trailFilter = trailFilter;
-    s->setup.path = plain ? RenderPath::Plain : RenderPath::Fast;
-    s->setup.workspace = &s->workspace;
-    s->setup.poses = {sessionPose, s};
-    resetFrameState();
+    resetFrameRateReport();
     return s;
 }
 
@@ -137,12 +102,14 @@ EMSCRIPTEN_KEEPALIVE int spongeSetFilter(WebSession* s, const char* filter) {
 // one line naming the file and the line.
 EMSCRIPTEN_KEEPALIVE const char* spongeLoadFlight(WebSession* s, const char* text, const char* name) {
     s->text.clear();
-    if (parseFlight(text, name, &s->flight, &s->text)) s->hasFlight = true;
+    if (parseFlight(text, name, &s->flight, &s->text)) s->animation.flight = &s->flight;
     return s->text.c_str();
 }
 
 // The last frame of the loaded flight, 0 without one.
-EMSCRIPTEN_KEEPALIVE int spongeFlightEnd(WebSession* s) { return s->hasFlight ? flightLastFrame(s->flight) : 0; }
+EMSCRIPTEN_KEEPALIVE int spongeFlightEnd(WebSession* s) {
+    return s->animation.flight ? flightLastFrame(s->flight) : 0;
+}
 
 // The free-flight controls by name, separated by blanks, in the order of their bits in
 // spongeFrames' controls.
@@ -153,11 +120,11 @@ EMSCRIPTEN_KEEPALIVE const char* spongeFlightControls() {
 // Free flight on (from the pose of the frame on the canvas) or off (the fixed path again, at
 // the current clock).
 EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
-    if (on && !s->flying) {
-        s->flightStarted = !s->recorded.empty();
-        if (s->flightStarted) s->free = startFreeFlight(s->recorded.back());
+    if (!on) {
+        stopFlying(&s->animation);
+    } else if (s->animation.flyFrom == 0) {
+        flyFrom(&s->animation, s->animation.frame + 1);
     }
-    s->flying = on != 0;
 }
 
 // Renders up to count frames, none past lastFrame; spaceHeld: the key is down. controls,
@@ -165,15 +132,18 @@ EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
 // ones, the drag and the wheel to the first. Returns the number of the last frame rendered.
 EMSCRIPTEN_KEEPALIVE int spongeFrames(WebSession* s, int count, int spaceHeld, int lastFrame, int controls, int dragX,
                                       int dragY, int wheel) {
-    s->spaceDown = spaceHeld != 0;
-    s->input = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
-    for (int i = 0; i < count && s->raw.current < lastFrame; ++i) {
-        ++s->raw.current;
-        renderFrameWith(s->platform, s->setup, s->pixels.get(), s->width, s->height);
-        s->input.controls &= ~((1u << TOGGLE_SINGLE_AXIS) | (1u << GIVE_BACK));
-        s->input.dragX = s->input.dragY = s->input.wheel = 0;
+    FrameInput input;
+    input.spaceHeld = spaceHeld != 0;
+    input.flight = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
+    for (int i = 0; i < count && s->animation.frame < lastFrame; ++i) {
+        const FrameRequest request = nextFrame(&s->animation, input);
+        drawFrame(request, s->setup, s->pixels.get(), s->width, s->height);
+        reportFrameRate(s->platform);
+        if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request.pose);
+        input.flight.controls &= ~((1u << TOGGLE_SINGLE_AXIS) | (1u << GIVE_BACK));
+        input.flight.dragX = input.flight.dragY = input.flight.wheel = 0;
     }
-    return s->raw.current;
+    return s->animation.frame;
 }
 
 // The flight shown so far, frame 1 to the current one, as a flight file; "" when it was longer

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "flight/flight_file.h"
-#include "render/frame_step.h"
 #include "tools/sponge-render/ffmpeg_process.h"
 #include "tools/sponge-render/whole_file.h"
 
@@ -31,6 +30,7 @@ bool FlightRecord::open(const std::string& path, std::string* error) {
 }
 
 bool FlightRecord::add(int frame, const CameraPose& pose, std::string* error) {
+    if (path_.empty()) return true;
     if (!created_) {
         std::string reason;
         if (!out_.create(target_, &reason)) {
@@ -67,13 +67,6 @@ bool FlightRecord::finish(std::string* error) {
 }
 
 void FlightRecord::abandon() { out_.discard(); }
-
-CameraPose FlightRecord::recordedPose(void* context, float t) {
-    Tap* tap = static_cast<Tap*>(context);
-    const CameraPose pose = tap->source.poseAt ? tap->source.poseAt(tap->source.context, t) : framePose(t);
-    if (tap->failure.empty()) tap->record->add(*tap->frame, pose, &tap->failure);
-    return pose;
-}
 
 bool readFlightText(const std::string& path, std::string* text, std::string* error) {
     return readWholeFile(path, LARGEST_FLIGHT, text, error);

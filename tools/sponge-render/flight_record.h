@@ -9,24 +9,16 @@
 
 class FlightRecord {
 public:
-    // Checks, before any frame is rendered, that path can be written. Creates nothing.
+    // Checks, before any frame is rendered, that path can be written. Creates nothing. A record
+    // never opened records nothing.
     bool open(const std::string& path, std::string* error);
-    // The pose of frame (1, 2, ... in order); the first one creates the file.
+    // The pose of frame (1, 2, ... in order), after the frame is drawn; the first one creates
+    // the file.
     bool add(int frame, const CameraPose& pose, std::string* error);
     // Puts what was recorded under its name (nothing when no frame was).
     bool finish(std::string* error);
     // After a failure: removes anything partial.
     void abandon();
-
-    // A PoseSource that takes each pose from source (the fixed path when it has none) and
-    // records it as frame *frame's. A failure to write is kept in failure for the host to see.
-    struct Tap {
-        PoseSource source;
-        FlightRecord* record;
-        const int* frame;
-        std::string failure;
-    };
-    static CameraPose recordedPose(void* tap, float t);
 
 private:
     bool flush(std::string* error);

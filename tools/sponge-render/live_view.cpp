@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "flight/free_flight.h"
-#include "flight/keyframes.h"
 #include "host/display_window.h"
 #include "host/frame_loop.h"
 #include "host/report_line.h"
 #include "host/window_constants.h"
-#include "render/frame_host.h"
+#include "render/animation.h"
+#include "render/frame_rate.h"
 #include "render/frame_step.h"
-#include "render/raw_frames.h"
 #include "tools/sponge-render/flight_record.h"
 #include "tools/sponge-render/frame_stamp.h"
 #include "tools/sponge-render/image_file.h"
@@ -21,17 +19,12 @@
 namespace {
 
 struct LiveView {
-    RawFrames raw;
-    bool spaceDown = false;
-    PlatformAnswers platform;
+    Animation animation;
     RenderSetup setup;
-    // Free flight (--explore): from frame `from` on, the camera goes as the input says.
-    int from = 1;
-    float aspect = 1.0f;
-    FlightInput input;
-    FreeFlight flight;
-    const FlightRecord::Tap* record = nullptr;  // --record's, whose failure ends the view
-    FrameStamp stamp;                           // what F12's PNGs say they are
+    PlatformAnswers platform;  // the clock and the frame-rate line
+    FlightRecord* record = nullptr;  // --record's; a failure to write it ends the view
+    bool recordFailed = false;
+    FrameStamp stamp;          // what F12's PNGs say they are
 };
 
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
@@ -57,30 +50,18 @@ FlightInput flightInput(const HostInput& in) {
     return out;
 }
 
-CameraPose explorePose(void* context, float t) {
+bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, int width, int height) {
     LiveView* view = static_cast<LiveView*>(context);
-    if (view->raw.current < view->from) return framePose(t);
-    if (view->raw.current == view->from) {
-        view->flight = startFreeFlight(framePose(t));
-        return view->flight.pose;
-    }
-    return flyFrame(&view->flight, view->input, t, view->aspect);
-}
-
-// Space is held while the key is down, and on the frames --raw names.
-bool heldOrRaw(void* context) {
-    LiveView* view = static_cast<LiveView*>(context);
-    return view->spaceDown || rawFrameHeld(&view->raw);
-}
-
-bool renderNext(void* context, const HostInput& input, int frame, PixelBuffer pixels, int width, int height) {
-    LiveView* view = static_cast<LiveView*>(context);
-    view->raw.current = frame;
-    view->spaceDown = keyHeld(input, KEY_SPACE);
-    view->input = flightInput(input);
-    renderFrameWith(view->platform, view->setup, pixels, width, height);
-    if (view->record && !view->record->failure.empty()) {
-        printError(view->record->failure);
+    FrameInput frameInput;
+    frameInput.spaceHeld = keyHeld(input, KEY_SPACE);
+    frameInput.flight = flightInput(input);
+    const FrameRequest request = nextFrame(&view->animation, frameInput);
+    drawFrame(request, view->setup, pixels, width, height);
+    reportFrameRate(view->platform);
+    std::string error;
+    if (!view->record->add(request.frame, request.pose, &error)) {
+        printError(error);
+        view->recordFailed = true;
         return false;
     }
     return !interruptRequested();
@@ -112,32 +93,19 @@ int runLiveView(const RenderOptions& options) {
     // ends the view in order with the status that says so.
     installInterruptHandlers();
     FrameWorkspace workspace;
+    FlightRecord record;
     LiveView view;
-    view.raw = {options.rawFrom, options.rawTo, 0};
-    view.platform.context = &view;
-    view.platform.spaceHeld = heldOrRaw;
+    view.animation = animationOf(options);
+    view.setup = RenderSetup{options.filter, options.path, &workspace};
+    view.record = &record;
     view.platform.clockMs = hostClockMs;
     view.platform.reportLine = options.quiet ? nullptr : printReportLine;
-    view.setup.trailFilter = options.filter;
-    view.setup.path = options.path;
-    view.setup.workspace = &workspace;
-    view.from = options.from;
     view.stamp = frameStamp(options);
     if (options.explore) view.stamp.camera = "free flight";
-    view.aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
-    FlightPlayback playback{&options.flight, &view.raw.current};
-    if (!options.flightPath.empty()) view.setup.poses = {flightPlaybackPose, &playback};
-    if (options.explore) view.setup.poses = {explorePose, &view};
     std::string error;
-    FlightRecord record;
-    FlightRecord::Tap tap{view.setup.poses, &record, &view.raw.current, {}};
-    if (!options.recordPath.empty()) {
-        if (!record.open(options.recordPath, &error)) {
-            printError(error);
-            return 1;
-        }
-        view.setup.poses = {FlightRecord::recordedPose, &tap};
-        view.record = &tap;
+    if (!options.recordPath.empty() && !record.open(options.recordPath, &error)) {
+        printError(error);
+        return 1;
     }
 
     const FrameWindow window{"sponge-render", options.width, options.height, FrameFit::KeepAspect, WINDOW_SCALE};
@@ -152,7 +120,7 @@ int runLiveView(const RenderOptions& options) {
         printError(error);
         return 1;
     }
-    if (!tap.failure.empty()) {
+    if (view.recordFailed) {
         record.abandon();
         return 1;
     }

@@ -262,6 +262,14 @@ bool bindFlight(const std::string& flightText, RenderOptions* options, std::stri
     return checkRawRange(*options, message);
 }
 
+Animation animationOf(const RenderOptions& options) {
+    Animation animation = fixedPathAnimation(options.rawFrom, options.rawTo);
+    if (!options.flightPath.empty()) animation.flight = &options.flight;
+    if (options.explore) flyFrom(&animation, options.from);
+    animation.aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
+    return animation;
+}
+
 const char* const EXPLORE_KEYS =
     "W and S fly forward and back, A and D to the sides, Q and E down and up; the arrow keys and a mouse drag "
     "turn the view; Shift flies four times faster, the mouse wheel doubles or halves the speed; X toggles the "

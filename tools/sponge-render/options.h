@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flight/flight_file.h"
+#include "render/animation.h"
 #include "render/render_path.h"
 #include "render/types.h"
 #include "tools/sponge-render/output_target.h"
@@ -44,6 +45,11 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
 // flight into options->flight and the last frame checked against it (by default its last
 // frame). False with *message, one line naming the flag, the file and the line.
 bool bindFlight(const std::string& flightText, RenderOptions* options, std::string* message);
+
+// The animation the options ask for, from frame 1: the camera (the fixed path, options.flight,
+// or free flight from options.from on), the raw frames, the frames' aspect. It points into
+// options, which must outlive it.
+Animation animationOf(const RenderOptions& options);
 
 // The keys of free flight, for the help text and the README.
 extern const char* const EXPLORE_KEYS;

@@ -11,11 +11,9 @@
 #include <new>
 #include <string>
 
-#include "render/frame_host.h"
+#include "render/animation.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
-#include "flight/keyframes.h"
-#include "render/raw_frames.h"
 #include "tools/sponge-render/flight_record.h"
 #include "tools/sponge-render/frame_output.h"
 #include "tools/sponge-render/frame_stamp.h"
@@ -96,19 +94,13 @@ int resumePoint(const RenderOptions& options, const FrameStamp& stamp, uint32_t*
     return 0;
 }
 
-// The frames from startFrame (those before it already in pixels and the clock); the status to
-// exit with.
+// The frames from startFrame (those before it already in pixels); the status to exit with.
 int renderAndWrite(const RenderOptions& options, uint32_t* pixels, FrameOutput& output, FlightRecord& record,
                    int firstWritten, int startFrame) {
-    RawFrames raw{options.rawFrom, options.rawTo, 0};
+    Animation animation = animationOf(options);
+    startAt(&animation, startFrame);
     FrameWorkspace workspace;
-    const PlatformAnswers platform = rawFramesAnswers(&raw);
-    FlightPlayback playback{&options.flight, &raw.current};
-    PoseSource poses;
-    if (!options.flightPath.empty()) poses = {flightPlaybackPose, &playback};
-    FlightRecord::Tap tap{poses, &record, &raw.current, {}};
-    if (!options.recordPath.empty()) poses = {FlightRecord::recordedPose, &tap};
-    const RenderSetup setup = renderSetup(options.filter, options.path, &workspace, poses);
+    const RenderSetup setup{options.filter, options.path, &workspace};
 
     Progress progress(options.frames, !options.quiet && isatty(2));
     double benchStart = 0.0;
@@ -121,16 +113,16 @@ int renderAndWrite(const RenderOptions& options, uint32_t* pixels, FrameOutput& 
         record.abandon();
         return 1;
     };
-    for (raw.current = startFrame; raw.current != 0 && !interruptRequested();
-         raw.current = frameAfter(raw.current, options.frames)) {
-        if (raw.current == options.from) benchStart = progress.elapsedSeconds();
-        renderFrameWith(platform, setup, pixels, options.width, options.height);
-        if (!tap.failure.empty()) return fail(tap.failure);
-        if (raw.current == startFrame && workspace.team && workspace.team->size() < workspace.team->wanted()) {
+    for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, options.frames)) {
+        if (frame == options.from) benchStart = progress.elapsedSeconds();
+        const FrameRequest request = nextFrame(&animation, FrameInput{});
+        drawFrame(request, setup, pixels, options.width, options.height);
+        if (!record.add(request.frame, request.pose, &error)) return fail(error);
+        if (frame == startFrame && workspace.team && workspace.team->size() < workspace.team->wanted()) {
             printNotice("the system started only " + std::to_string(workspace.team->size()) + " of the " +
                         std::to_string(workspace.team->wanted()) + " threads asked for; rendering with those");
         }
-        if (raw.current >= firstWritten && !output.write(raw.current, pixels, &error)) {
+        if (frame >= firstWritten && !output.write(frame, pixels, &error)) {
             // A Ctrl-C at the terminal also ends the program reading the stream, so the
             // broken pipe that follows is part of the interruption, not a failure.
             if (interruptRequested() && options.output.toStandardOutput()) {
@@ -139,7 +131,7 @@ int renderAndWrite(const RenderOptions& options, uint32_t* pixels, FrameOutput& 
             }
             return fail(error);
         }
-        lastDone = raw.current;
+        lastDone = frame;
         progress.update(lastDone);
     }
     const double benchSeconds = progress.elapsedSeconds() - benchStart;
@@ -200,7 +192,6 @@ int runRender(const RenderOptions& options, bool standardOutputClosed) {
         if (resumed > 0) {
             startFrame = resumed + 1;
             firstWritten = startFrame;
-            animationTime = clockAfter(resumed);
         }
     }
     installInterruptHandlers();
