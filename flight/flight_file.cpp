@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "text/decimal.h"
+
 namespace {
 
 constexpr size_t FIELDS = 7;
@@ -22,19 +24,6 @@ std::vector<std::string> splitFields(const std::string& line) {
         if (at > start) fields.push_back(line.substr(start, at - start));
     }
     return fields;
-}
-
-// A whole decimal number from 1 to 2147483647.
-bool parseFrame(const std::string& text, int* frame) {
-    if (text.empty() || text.size() > 10) return false;
-    long long n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < 1 || n > 2147483647) return false;
-    *frame = static_cast<int>(n);
-    return true;
 }
 
 enum class FloatRead { Ok, NotANumber, NotFinite };
@@ -79,7 +68,7 @@ bool parseFlight(const std::string& text, const std::string& name, Flight* fligh
         }
         if (fields.size() > FIELDS) return fail("unknown field '" + fields[FIELDS] + "' after the 7 fields");
         FlightKey key{};
-        if (!parseFrame(fields[0], &key.frame)) {
+        if (!parseDecimal(fields[0], 1, 2147483647, &key.frame)) {
             return fail("frame: expected a whole decimal number from 1 to 2147483647, got '" + fields[0] + "'");
         }
         float* const values[5] = {&key.pose.position[0], &key.pose.position[1], &key.pose.position[2],

@@ -216,7 +216,7 @@ uint32_t heldKeys() {
 
 }  // namespace
 
-HostInput drainInput(DisplayWindow* w) {
+HostInput drainInput() {
     HostInput input;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -245,11 +245,7 @@ HostInput drainInput(DisplayWindow* w) {
         }
     }
     input.held = heldKeys();
-    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    if (buttons & SDL_BUTTON_LMASK) input.buttons |= 1u << BUTTON_LEFT;
-    if (buttons & SDL_BUTTON_MMASK) input.buttons |= 1u << BUTTON_MIDDLE;
-    if (buttons & SDL_BUTTON_RMASK) input.buttons |= 1u << BUTTON_RIGHT;
-    input.focused = SDL_GetKeyboardFocus() == w->window;
+    input.leftButton = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
     return input;
 }
 

@@ -40,7 +40,7 @@ DisplayWindowPtr openDisplayWindow(const char* title, const WindowGeometry& geom
 
 // Takes the events that are waiting, without waiting for any, and says what they were.
 // A quit request ends the drain at once: the events behind it stay queued.
-HostInput drainInput(DisplayWindow* window);
+HostInput drainInput();
 
 // The whole frame onto the client area as the window's FrameFit says, each screen pixel the
 // frame pixel under its centre.

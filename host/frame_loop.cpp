@@ -25,7 +25,7 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
     Pacer pacer(options.pace);
     int shown = 0;  // the number of the frame on screen
     for (int frame = 1;; ++frame) {
-        const HostInput input = drainInput(display.get());
+        const HostInput input = drainInput();
         bool running = !input.quit && !keyHeld(input, KEY_ESCAPE);
         if (options.fullscreenKey && keyPressed(input, KEY_F11)) toggleFullscreen(display.get());
         // Before the next frame overwrites the buffer, which still holds the one on screen.

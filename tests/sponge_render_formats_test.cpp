@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "tests/test_support.h"
-#include "tools/sponge-render/frame_output.h"
+#include "tools/plumbing/y4m.h"
 #include "tools/sponge-render/output_target.h"
 #include "tools/sponge-render/progress.h"
-#include "tools/sponge-render/render_run.h"
-#include "tools/sponge-render/y4m.h"
+#include "tools/sponge-render/runner.h"
+#include "tools/sponge-render/video_encodings.h"
 
 namespace {
 
@@ -82,10 +82,7 @@ class FfmpegArgumentsTest : public testing::TestWithParam<FfmpegCase> {};
 // decode them with the same matrix and range.
 TEST_P(FfmpegArgumentsTest, RawInputBt601LimitedRangeTaggedOutput) {
     const FfmpegCase& c = GetParam();
-    OutputTarget target;
-    target.kind = OutputKind::Encoded;
-    target.container = c.container;
-    const std::vector<std::string> args = ffmpegArguments(target, 49, 35, "/tmp/x.part");
+    const std::vector<std::string> args = ffmpegArguments(c.container, EncoderChoice{}, 49, 35, "/tmp/x.part");
     EXPECT_TRUE(hasPair(args, "-f", "rawvideo"));
     EXPECT_TRUE(hasPair(args, "-pix_fmt", "bgr0")) << "0x00RRGGBB words in little-endian memory";
     EXPECT_TRUE(hasPair(args, "-video_size", "49x35"));
@@ -114,32 +111,30 @@ INSTANTIATE_TEST_SUITE_P(Containers, FfmpegArgumentsTest,
 // The encoder choices reach ffmpeg: quality as the CRF, x264's preset names (for VP9 as
 // libvpx's deadline and speed), and lossless as FFV1 in RGB without any conversion.
 TEST(FfmpegArguments, EncoderChoices) {
-    OutputTarget target;
-    target.kind = OutputKind::Encoded;
-    target.container = Container::Mkv;
-    target.encoder.quality = 23;
-    target.encoder.preset = "veryfast";
-    std::vector<std::string> args = ffmpegArguments(target, 8, 6, "x");
+    EncoderChoice choice;
+    choice.quality = 23;
+    choice.preset = "veryfast";
+    std::vector<std::string> args = ffmpegArguments(Container::Mkv, choice, 8, 6, "x");
     EXPECT_TRUE(hasPair(args, "-crf", "23"));
     EXPECT_TRUE(hasPair(args, "-preset", "veryfast"));
-    target.container = Container::Webm;
     for (const auto& [preset, deadline, speed] : std::vector<std::array<const char*, 3>>{
              {"", "good", "4"}, {"medium", "good", "4"}, {"ultrafast", "realtime", "8"}, {"placebo", "best", "0"}}) {
-        target.encoder.preset = preset;
-        args = ffmpegArguments(target, 8, 6, "x");
+        choice.preset = preset;
+        args = ffmpegArguments(Container::Webm, choice, 8, 6, "x");
         EXPECT_TRUE(hasPair(args, "-deadline", deadline)) << preset;
         EXPECT_TRUE(hasPair(args, "-cpu-used", speed)) << preset;
     }
-    target.container = Container::Mkv;
-    target.encoder = EncoderChoice{};
-    target.encoder.lossless = true;
-    args = ffmpegArguments(target, 8, 6, "x");
+    // Each codec's own default quality.
+    EXPECT_TRUE(hasPair(ffmpegArguments(Container::Mp4, EncoderChoice{}, 8, 6, "x"), "-crf", "18"));
+    EXPECT_TRUE(hasPair(ffmpegArguments(Container::Webm, EncoderChoice{}, 8, 6, "x"), "-crf", "30"));
+    choice = EncoderChoice{};
+    choice.lossless = true;
+    args = ffmpegArguments(Container::Mkv, choice, 8, 6, "x");
     EXPECT_TRUE(hasPair(args, "-c:v", "ffv1"));
     EXPECT_TRUE(hasPair(args, "-pix_fmt", "bgr0"));
     EXPECT_EQ(std::find(args.begin(), args.end(), "-vf"), args.end()) << "no conversion";
     // The trial encodes one frame of the size into nothing.
-    target.encoder = EncoderChoice{};
-    args = ffmpegTrialArguments(target, 640, 360);
+    args = ffmpegTrialArguments(Container::Mkv, EncoderChoice{}, 640, 360);
     EXPECT_TRUE(hasPair(args, "-i", "color=c=black:s=640x360:r=60,format=bgr0"));
     EXPECT_TRUE(hasPair(args, "-frames:v", "1"));
     EXPECT_TRUE(hasPair(args, "-c:v", "libx264"));
@@ -174,10 +169,10 @@ TEST(ProgressText, LineSummaryAndDurations) {
 }
 
 TEST(BenchText, OneRayPerPixel) {
-    RenderOptions options;
-    options.width = 100;
-    options.height = 50;
-    EXPECT_EQ(benchLine(options, 300, 2.0, 2, "AVX2"),
+    RenderPlan plan;
+    plan.options.width = 100;
+    plan.options.height = 50;
+    EXPECT_EQ(benchLine(plan, 300, 2.0, 2, "AVX2"),
               "frames 300  size 100x50  filter cross  seconds 2.000  fps 150.00  Mrays/s 0.750  threads 2  path AVX2");
 }
 

@@ -10,7 +10,8 @@
 #include "tests/run_program.h"
 #include "tests/test_support.h"
 #include "tools/sponge-render/options.h"
-#include "tools/sponge-render/render_run.h"
+#include "tools/sponge-render/plan.h"
+#include "tools/sponge-render/runner.h"
 
 namespace {
 
@@ -21,11 +22,14 @@ struct BadArgsCase {
 };
 
 
-// parseOptions on "sponge-render" followed by args.
-ParseResult parse(const std::vector<std::string>& args, RenderOptions* options, std::string* message) {
+// "sponge-render" followed by args, read and made into a plan, as the program does.
+ParseResult parse(const std::vector<std::string>& args, RenderPlan* plan, std::string* message) {
     std::vector<const char*> argv = {"sponge-render"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return parseOptions(static_cast<int>(argv.size()), argv.data(), options, message);
+    RenderOptions options;
+    const ParseResult result = parseOptions(static_cast<int>(argv.size()), argv.data(), &options, message);
+    if (result != ParseResult::Run) return result;
+    return makePlan(options, plan, message) ? ParseResult::Run : ParseResult::Error;
 }
 
 class BadArgsTest : public testing::TestWithParam<BadArgsCase> {};
@@ -34,9 +38,9 @@ TEST_P(BadArgsTest, OneLineNamingTheFlag) {
     const BadArgsCase& c = GetParam();
     std::vector<std::string> args = {"--size", "8x6"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    RenderOptions options;
+    RenderPlan plan;
     std::string message;
-    EXPECT_EQ(parse(args, &options, &message), ParseResult::Error);
+    EXPECT_EQ(parse(args, &plan, &message), ParseResult::Error);
     ASSERT_FALSE(message.empty());
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
@@ -46,9 +50,9 @@ TEST_P(BadArgsTest, OneLineNamingTheFlag) {
 TEST(Help, AnywhereOnTheLine) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"--frames", "0", "--help"}, {"--size", "8x6", "-h", "--output", "x.gif"}}) {
-        RenderOptions options;
+        RenderPlan plan;
         std::string message;
-        EXPECT_EQ(parse(args, &options, &message), ParseResult::Help) << args.size();
+        EXPECT_EQ(parse(args, &plan, &message), ParseResult::Help) << args.size();
         EXPECT_NE(message.find("--frames"), std::string::npos);
     }
 }
@@ -80,22 +84,25 @@ TEST(FrameCount, StopsAtTheLastFrameEvenAtTheLargestNumber) {
 struct GoodArgsCase {
     const char* label;
     std::vector<std::string> args;
-    RenderOptions expected;
+    RenderPlan expected;
 };
 
 class GoodArgsTest : public testing::TestWithParam<GoodArgsCase> {};
 
 TEST_P(GoodArgsTest, FillTheOptions) {
     const GoodArgsCase& c = GetParam();
-    RenderOptions o;
+    RenderPlan plan;
     std::string message;
-    ASSERT_EQ(parse(c.args, &o, &message), ParseResult::Run) << message;
-    const RenderOptions& e = c.expected;
+    ASSERT_EQ(parse(c.args, &plan, &message), ParseResult::Run) << message;
+    const RenderOptions& o = plan.options;
+    const RenderOptions& e = c.expected.options;
+    EXPECT_EQ(plan.lastFrame, c.expected.lastFrame);
+    EXPECT_EQ(plan.pace, c.expected.pace);
+    EXPECT_EQ(o.window, e.window);
     EXPECT_EQ(o.filterName, e.filterName);
     EXPECT_EQ(o.filter, e.filter);
     EXPECT_EQ(o.width, e.width);
     EXPECT_EQ(o.height, e.height);
-    EXPECT_EQ(o.frames, e.frames);
     EXPECT_EQ(o.from, e.from);
     EXPECT_EQ(o.rawFrom, e.rawFrom);
     EXPECT_EQ(o.rawTo, e.rawTo);
@@ -106,9 +113,9 @@ TEST_P(GoodArgsTest, FillTheOptions) {
     EXPECT_EQ(o.output.path, e.output.path);
 }
 
-GoodArgsCase goodCase(const char* label, std::vector<std::string> args, void (*set)(RenderOptions&)) {
-    RenderOptions expected;
-    expected.filter = &trailFilterNamed("cross");
+GoodArgsCase goodCase(const char* label, std::vector<std::string> args, void (*set)(RenderPlan&)) {
+    RenderPlan expected;
+    expected.options.filter = &trailFilterNamed("cross");
     set(expected);
     return {label, std::move(args), expected};
 }
@@ -116,26 +123,30 @@ GoodArgsCase goodCase(const char* label, std::vector<std::string> args, void (*s
 INSTANTIATE_TEST_SUITE_P(
     Flags, GoodArgsTest,
     testing::Values(
-        goodCase("Defaults", {}, [](RenderOptions&) {}),
+        goodCase("Defaults", {}, [](RenderPlan&) {}),
         goodCase("SizeFramesFrom", {"--size", "16384x1", "--frames", "30", "--from", "30"},
-                 [](RenderOptions& o) { o.width = 16384, o.height = 1, o.frames = 30, o.from = 30; }),
+                 [](RenderPlan& p) { p.options.width = 16384, p.options.height = 1, p.lastFrame = 30, p.options.from = 30; }),
         // A leading zero is no octal: 010 is ten, and 0900 is nine hundred.
         goodCase("LeadingZeros", {"--frames", "0900", "--from", "010"},
-                 [](RenderOptions& o) { o.frames = 900, o.from = 10; }),
-        goodCase("ManyLeadingZeros", {"--frames", "00000000001"}, [](RenderOptions& o) { o.frames = 1; }),
+                 [](RenderPlan& p) { p.lastFrame = 900, p.options.from = 10; }),
+        goodCase("ManyLeadingZeros", {"--frames", "00000000001"}, [](RenderPlan& p) { p.lastFrame = 1; }),
         goodCase("LargestFrameNumber", {"--frames", "2147483647", "--from", "2147483647"},
-                 [](RenderOptions& o) { o.frames = 2147483647, o.from = 2147483647; }),
+                 [](RenderPlan& p) { p.lastFrame = 2147483647, p.options.from = 2147483647; }),
+        // Without --frames a window has no last frame.
+        goodCase("WindowWithoutLastFrame", {"--window", "--pace", "0"},
+                 [](RenderPlan& p) { p.options.window = true, p.lastFrame = INT32_MAX, p.pace = 0; }),
         goodCase("QuadPlainQuiet", {"--filter", "quad", "--path", "plain", "--quiet"},
-                 [](RenderOptions& o) {
+                 [](RenderPlan& p) {
+                     RenderOptions& o = p.options;
                      o.filterName = "quad", o.filter = &trailFilterNamed("quad"), o.path = RenderPath::Plain, o.quiet = true;
                  }),
         goodCase("NoFilterRawBench", {"--filter=none", "--frames", "5", "--raw", "2-9", "--bench"},
-                 [](RenderOptions& o) {
-                     o.filterName = "none", o.filter = nullptr, o.frames = 5, o.rawFrom = 2, o.rawTo = 9,
-                     o.bench = true;
+                 [](RenderPlan& p) {
+                     RenderOptions& o = p.options;
+                     o.filterName = "none", o.filter = nullptr, p.lastFrame = 5, o.rawFrom = 2, o.rawTo = 9, o.bench = true;
                  }),
         goodCase("Output", {"--output", "shots/f-%05d.png"},
-                 [](RenderOptions& o) { o.output.kind = OutputKind::Sequence, o.output.path = "shots/f-%05d.png"; })),
+                 [](RenderPlan& p) { p.options.output.kind = OutputKind::Sequence, p.options.output.path = "shots/f-%05d.png"; })),
     CaseLabel());
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,7 +11,7 @@
 
 #include "tests/run_program.h"
 #include "tests/test_support.h"
-#include "tools/sponge-render/image_file.h"
+#include "tools/plumbing/image_codec.h"
 
 namespace {
 

@@ -5,19 +5,13 @@
 #include <cstring>
 
 #include "flight/flight_file.h"
-#include "tools/sponge-render/ffmpeg_process.h"
-#include "tools/sponge-render/whole_file.h"
+#include "text/file_names.h"
+#include "tools/plumbing/file_io.h"
 
 namespace {
 
 // Lines are gathered and written a block at a time.
 constexpr size_t BLOCK = 1 << 16;
-
-// A flight of every frame of a day at 60 frames a second is about 300 MB; no flight file needs
-// more than that, and a device or a huge file named by mistake is refused rather than read.
-constexpr long long LARGEST_FLIGHT = 1LL << 30;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
@@ -67,7 +61,3 @@ bool FlightRecord::finish(std::string* error) {
 }
 
 void FlightRecord::abandon() { out_.discard(); }
-
-bool readFlightText(const std::string& path, std::string* text, std::string* error) {
-    return readWholeFile(path, LARGEST_FLIGHT, text, error);
-}

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "render/camera_pose.h"
-#include "tools/sponge-render/output_file.h"
+#include "tools/plumbing/atomic_file.h"
 
 class FlightRecord {
 public:
@@ -29,7 +29,3 @@ private:
     bool created_ = false;
     std::string pending_;
 };
-
-// The whole text of the file at path, for --flight: false with *error (the reason in a few
-// words) when it cannot be read or is far larger than any flight.
-bool readFlightText(const std::string& path, std::string* text, std::string* error);

@@ -38,12 +38,14 @@ const std::string* valueOf(const ImageText& text, const std::string& key) {
 
 }  // namespace
 
-FrameStamp frameStamp(const RenderOptions& options) {
+FrameStamp frameStamp(const RenderPlan& plan) {
+    const RenderOptions& options = plan.options;
     FrameStamp stamp;
     stamp.size = std::to_string(options.width) + "x" + std::to_string(options.height);
     stamp.filter = options.filterName;
-    stamp.camera = options.flightPath.empty() ? "fixed path" : "flight " + textHash(options.flightText);
+    stamp.camera = options.flightPath.empty() ? "fixed path" : "flight " + textHash(plan.flightText);
     stamp.raw = options.rawFrom == 0 ? "none" : std::to_string(options.rawFrom) + "-" + std::to_string(options.rawTo);
+    if (options.explore) stamp.camera = "free flight";
     stamp.version = SPONGE_VERSION;
     return stamp;
 }

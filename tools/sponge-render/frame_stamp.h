@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/sponge-render/image_file.h"
-#include "tools/sponge-render/options.h"
+#include "tools/plumbing/image_codec.h"
+#include "tools/sponge-render/plan.h"
 
 struct FrameStamp {
     std::string size;     // "WxH"
@@ -16,8 +16,8 @@ struct FrameStamp {
     std::string version;  // the version of sponge-render
 };
 
-// The stamp of frames rendered with options.
-FrameStamp frameStamp(const RenderOptions& options);
+// The stamp of the frames a plan renders.
+FrameStamp frameStamp(const RenderPlan& plan);
 
 // The PNG text of frame number frame.
 ImageText stampText(const FrameStamp& stamp, int frame);

@@ -3,17 +3,19 @@
 // window (--window).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/standard_streams.h"
 #include "render/worker_team.h"
 #include "sponge_version.h"
-#include "tools/sponge-render/flight_record.h"
+#include "text/decimal.h"
 #include "tools/sponge-render/messages.h"
 #include "tools/sponge-render/options.h"
-#include "tools/sponge-render/render_run.h"
+#include "tools/sponge-render/plan.h"
+#include "tools/sponge-render/runner.h"
 #ifdef SPONGE_WINDOW
-#include "tools/sponge-render/live_view.h"
+#include "host/live_view.h"
 #endif
 
 namespace {
@@ -27,9 +29,10 @@ constexpr int MOST_THREADS = 1024;
 // before any; GCC's reads it when loaded, so the count is lowered as well.
 void limitThreads() {
     const char* asked = std::getenv("OMP_NUM_THREADS");
-    unsigned long long n = 0;
-    for (const char* c = asked ? asked : ""; *c >= '0' && *c <= '9' && n <= MOST_THREADS; ++c) n = n * 10 + (*c - '0');
-    if (n > MOST_THREADS) {
+    // The count before a comma (a list gives nested regions theirs) or anything else.
+    const std::string count = asked ? std::string(asked).substr(0, std::strspn(asked, "0123456789")) : "";
+    int n = 0;
+    if (!count.empty() && !parseDecimal(count, 0, MOST_THREADS, &n)) {
         printNotice(std::string("OMP_NUM_THREADS asks for ") + asked + " threads; rendering with " +
                     std::to_string(MOST_THREADS));
         setenv("OMP_NUM_THREADS", std::to_string(MOST_THREADS).c_str(), 1);
@@ -49,25 +52,19 @@ int main(int argc, char** argv) {
         case ParseResult::Error: printError(message); return 2;
         case ParseResult::Run: break;
     }
-    if (!options.flightPath.empty()) {
-        std::string text, reason;
-        if (!readFlightText(options.flightPath, &text, &reason)) {
-            printError("--flight: cannot read '" + options.flightPath + "': " + reason);
-            return 2;
-        }
-        if (!bindFlight(text, &options, &message)) {
-            printError(message);
-            return 2;
-        }
+    RenderPlan plan;
+    if (!makePlan(options, &plan, &message)) {
+        printError(message);
+        return 2;
     }
     limitThreads();
     if (options.window) {
 #ifdef SPONGE_WINDOW
-        return runLiveView(options);
+        return runLiveView(plan);
 #else
         printError("--window: this sponge-render was built without windows (SPONGE_WINDOW=OFF)");
         return 2;
 #endif
     }
-    return runRender(options, outputClosed);
+    return runPlan(plan, outputClosed);
 }

@@ -3,9 +3,7 @@
 
 #include <string>
 
-// text with its control characters written out (\n, \t, \x1b, ...), so that a file name or
-// argument a user typed cannot break a message into lines or send a terminal commands.
-std::string printableText(const std::string& text);
+#include "text/printable.h"
 
 // "sponge-render: " and message, made printable, as one line on standard error.
 void printError(const std::string& message);

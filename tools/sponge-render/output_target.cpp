@@ -1,24 +1,11 @@
 #include "tools/sponge-render/output_target.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-
-const char* const PRESETS[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
-                               "medium",    "slow",      "slower",   "veryslow", "placebo"};
-const int PRESET_COUNT = sizeof PRESETS / sizeof PRESETS[0];
+#include "text/file_names.h"
 
 namespace {
 
 // Wider fields only make file names no tool would want; printf's own limit is far beyond.
 constexpr int MAX_NUMBER_WIDTH = 12;
-
-bool endsWith(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    return std::equal(s.end() - n, s.end(), suffix,
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
 
 }  // namespace
 
@@ -86,11 +73,8 @@ bool parseOutputTarget(const std::string& text, OutputTarget* target, std::strin
         t.kind = hasField ? OutputKind::Sequence : OutputKind::Still;
     } else if (endsWith(t.path, ".y4m")) {
         t.kind = OutputKind::Y4m;
-    } else if (endsWith(t.path, ".mp4") || endsWith(t.path, ".mkv") || endsWith(t.path, ".webm")) {
+    } else if (videoContainerFor(t.path, &t.container)) {
         t.kind = OutputKind::Encoded;
-        t.container = endsWith(t.path, ".mp4") ? Container::Mp4
-                      : endsWith(t.path, ".mkv") ? Container::Mkv
-                                                 : Container::Webm;
     } else {
         *error = "'" + text + "' must end in .png, .ppm, .y4m, .mp4, .mkv or .webm, or be - for "
                  "a Y4M stream on standard output";

@@ -1,4 +1,5 @@
-// Writing a frame to disk as PPM or PNG, all or nothing.
+// Frames as image files: 8-bit RGB PNG (with text beside the pixels) or binary PPM, written
+// all or nothing and read back whole.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/sponge-render/output_file.h"
+#include "tools/plumbing/atomic_file.h"
 
 enum class ImageFormat { Ppm, Png };
 

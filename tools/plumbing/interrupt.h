@@ -1,14 +1,15 @@
 // Signals. Ctrl-C, SIGTERM and SIGHUP (the terminal closed) ask to stop after the frame in
 // hand, so that outputs can be closed in order (a video stays playable); a second one ends
 // the program at once. Any other signal that would end the program ends it at once. Ending
-// at once kills ffmpeg and removes the temporary files first, so nothing is left behind.
+// at once kills the child process and removes the temporary files first, so nothing is left
+// behind.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 
-// Installs the handlers. Also ignores SIGPIPE: a reader that goes away (ffmpeg failing,
+// Installs the handlers. Also ignores SIGPIPE: a reader that goes away (a child failing,
 // a closed pipe) should be reported as an error, not end the program silently.
 void installInterruptHandlers();
 

@@ -1,4 +1,4 @@
-#include "tools/sponge-render/live_view.h"
+#include "host/live_view.h"
 
 #include <cstdio>
 #include <string>
@@ -10,10 +10,10 @@
 #include "render/animation.h"
 #include "render/frame_rate.h"
 #include "render/frame_step.h"
+#include "tools/plumbing/image_codec.h"
+#include "tools/plumbing/interrupt.h"
 #include "tools/sponge-render/flight_record.h"
 #include "tools/sponge-render/frame_stamp.h"
-#include "tools/sponge-render/image_file.h"
-#include "tools/sponge-render/interrupt.h"
 #include "tools/sponge-render/messages.h"
 
 namespace {
@@ -21,10 +21,10 @@ namespace {
 struct LiveView {
     Animation animation;
     RenderSetup setup;
-    PlatformAnswers platform;  // the clock and the frame-rate line
+    PlatformAnswers platform;        // the clock and the frame-rate line
     FlightRecord* record = nullptr;  // --record's; a failure to write it ends the view
     bool recordFailed = false;
-    FrameStamp stamp;          // what F12's PNGs say they are
+    FrameStamp stamp;  // what F12's PNGs say they are
 };
 
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
@@ -42,7 +42,7 @@ FlightInput flightInput(const HostInput& in) {
     }
     if (keyPressed(in, KEY_X)) out.controls |= 1u << TOGGLE_SINGLE_AXIS;
     if (keyPressed(in, KEY_BACKSPACE)) out.controls |= 1u << GIVE_BACK;
-    if (buttonHeld(in, BUTTON_LEFT)) {
+    if (in.leftButton) {
         out.dragX = in.mouseDx;
         out.dragY = in.mouseDy;
     }
@@ -88,20 +88,20 @@ void keepFrame(void* context, const uint32_t* pixels, int width, int height, int
 
 }  // namespace
 
-int runLiveView(const RenderOptions& options) {
+int runLiveView(const RenderPlan& plan) {
+    const RenderOptions& options = plan.options;
     // Before the video is opened: SDL then leaves the stopping signals to us, and a Ctrl-C
     // ends the view in order with the status that says so.
     installInterruptHandlers();
     FrameWorkspace workspace;
     FlightRecord record;
     LiveView view;
-    view.animation = animationOf(options);
+    view.animation = animationOf(plan);
     view.setup = RenderSetup{options.filter, options.path, &workspace};
     view.record = &record;
     view.platform.clockMs = hostClockMs;
     view.platform.reportLine = options.quiet ? nullptr : printReportLine;
-    view.stamp = frameStamp(options);
-    if (options.explore) view.stamp.camera = "free flight";
+    view.stamp = frameStamp(plan);
     std::string error;
     if (!options.recordPath.empty() && !record.open(options.recordPath, &error)) {
         printError(error);
@@ -110,9 +110,9 @@ int runLiveView(const RenderOptions& options) {
 
     const FrameWindow window{"sponge-render", options.width, options.height, FrameFit::KeepAspect, WINDOW_SCALE};
     FrameLoopOptions loop;
-    loop.pace = options.pace;
+    loop.pace = plan.pace;
     loop.firstShown = options.from;
-    loop.lastFrame = options.frames;
+    loop.lastFrame = plan.lastFrame;
     loop.fullscreenKey = true;
     loop.keepFrame = keepFrame;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {

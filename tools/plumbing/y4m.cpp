@@ -1,4 +1,4 @@
-#include "tools/sponge-render/y4m.h"
+#include "tools/plumbing/y4m.h"
 
 namespace {
 

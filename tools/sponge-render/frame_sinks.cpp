@@ -1,4 +1,4 @@
-#include "tools/sponge-render/frame_output.h"
+#include "tools/sponge-render/frame_sinks.h"
 
 #include <limits.h>
 #include <signal.h>
@@ -10,15 +10,16 @@
 #include <new>
 #include <vector>
 
-#include "tools/sponge-render/ffmpeg_process.h"
-#include "tools/sponge-render/image_file.h"
+#include "text/file_names.h"
+#include "tools/plumbing/atomic_file.h"
+#include "tools/plumbing/child_process.h"
+#include "tools/plumbing/file_io.h"
+#include "tools/plumbing/image_codec.h"
+#include "tools/plumbing/y4m.h"
 #include "tools/sponge-render/messages.h"
-#include "tools/sponge-render/output_file.h"
-#include "tools/sponge-render/y4m.h"
+#include "tools/sponge-render/video_encodings.h"
 
 namespace {
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // A path as ffmpeg must be given it: ffmpeg reads "name:..." as a protocol (a folder called
 // 2024-06-01T12:30, or file:x), so the path goes absolute behind the file protocol's own name.
@@ -30,9 +31,9 @@ std::string ffmpegFileName(const std::string& path) {
 
 // One image file per frame, each written whole through its own temporary file; with a
 // single still only the last frame ever reaches write.
-class ImageOutput : public FrameOutput {
+class ImageSink : public FrameSink {
 public:
-    ImageOutput(const OutputTarget& target, int width, int height, int firstFrame, int lastFrame,
+    ImageSink(const OutputTarget& target, int width, int height, int firstFrame, int lastFrame,
                 const FrameStamp& stamp)
         : target_(target), width_(width), height_(height), firstFrame_(firstFrame), lastFrame_(lastFrame),
           stamp_(stamp) {}
@@ -76,9 +77,9 @@ private:
 };
 
 // YUV4MPEG2 to a file (through a temporary one), a FIFO or standard output.
-class Y4mOutput : public FrameOutput {
+class Y4mSink : public FrameSink {
 public:
-    Y4mOutput(const OutputTarget& target, int width, int height)
+    Y4mSink(const OutputTarget& target, int width, int height)
         : target_(target), width_(width), height_(height) {}
 
     bool open(std::string* error) override {
@@ -160,14 +161,14 @@ private:
 
 // H.264 or VP9 by ffmpeg, which writes a temporary file renamed once it has exited well
 // (or a FIFO or device directly).
-class EncodedOutput : public FrameOutput {
+class EncodedSink : public FrameSink {
 public:
-    EncodedOutput(const OutputTarget& target, int width, int height)
+    EncodedSink(const OutputTarget& target, int width, int height)
         : target_(target), width_(width), height_(height) {}
-    ~EncodedOutput() override { abandon(); }
+    ~EncodedSink() override { abandon(); }
 
     bool open(std::string* error) override {
-        program_ = findFfmpeg();
+        program_ = findOnPath("ffmpeg");
         if (program_.empty()) {
             *error = "cannot encode " + quoted(target_.path) +
                      ": ffmpeg was not found on PATH (install the Debian package ffmpeg, or write "
@@ -181,7 +182,7 @@ public:
         }
         // ffmpeg must run, have the encoder and take the size, or a long render would fail only
         // at its first frame.
-        if (!runFfmpeg(program_, ffmpegTrialArguments(target_, width_, height_), &reason)) {
+        if (!runChild(program_, ffmpegTrialArguments(target_.container, target_.encoder, width_, height_), &reason)) {
             *error = "cannot encode " + quoted(target_.path) + ": " + reason;
             return false;
         }
@@ -196,7 +197,7 @@ public:
         if (writeAll(ffmpeg_.input, pixels, bytes, &err)) return true;
         // ffmpeg has stopped reading; its exit status and messages say why.
         std::string reason;
-        if (finishFfmpeg(&ffmpeg_, &reason)) reason = std::string("ffmpeg stopped reading: ") + std::strerror(err);
+        if (finishChild(&ffmpeg_, &reason)) reason = std::string("ffmpeg stopped reading: ") + std::strerror(err);
         *error = "cannot encode " + quoted(target_.path) + ": " + reason;
         abandon();
         return false;
@@ -205,7 +206,7 @@ public:
     bool finish(std::string* error) override {
         if (ffmpeg_.pid < 0) return true;  // nothing was written
         std::string reason;
-        if (!finishFfmpeg(&ffmpeg_, &reason)) {
+        if (!finishChild(&ffmpeg_, &reason)) {
             *error = "cannot encode " + quoted(target_.path) + ": " + reason;
             abandon();
             return false;
@@ -222,7 +223,7 @@ public:
             // Nothing more is coming, and what ffmpeg would finish is about to be removed.
             kill(ffmpeg_.pid, SIGKILL);
             std::string ignored;
-            finishFfmpeg(&ffmpeg_, &ignored);
+            finishChild(&ffmpeg_, &ignored);
         }
         std::string leftover;
         if (!out_.discard(&leftover)) printError(leftover);
@@ -240,8 +241,10 @@ private:
             out_.closeDescriptor();  // ffmpeg writes it by name
             written = out_.writtenPath();
         }
-        if (!startFfmpeg(program_, ffmpegArguments(target_, width_, height_, ffmpegFileName(written), file_.stream),
-                         &ffmpeg_, &reason)) {
+        if (!startChild(program_,
+                        ffmpegArguments(target_.container, target_.encoder, width_, height_, ffmpegFileName(written),
+                                        file_.stream),
+                        &ffmpeg_, &reason)) {
             *error = "cannot encode " + quoted(target_.path) + ": " + reason;
             abandon();
             return false;
@@ -254,10 +257,10 @@ private:
     std::string program_;
     FileTarget file_;
     OutputFile out_;
-    FfmpegProcess ffmpeg_;
+    ChildProcess ffmpeg_;
 };
 
-class NoOutput : public FrameOutput {
+class NoSink : public FrameSink {
 public:
     bool open(std::string*) override { return true; }
     bool write(int, const uint32_t*, std::string*) override { return true; }
@@ -267,86 +270,15 @@ public:
 
 }  // namespace
 
-namespace {
-
-// The x264 preset's counterpart for libvpx's VP9: its deadline and speed.
-void vp9Speed(const std::string& preset, std::vector<std::string>* args) {
-    static const char* const SPEED[] = {"8", "7", "6", "5", "5", "4", "3", "2", "1", "0"};
-    int at = 5;  // medium
-    for (int i = 0; i < PRESET_COUNT; ++i) {
-        if (preset == PRESETS[i]) at = i;
-    }
-    const char* deadline = at <= 2 ? "realtime" : at == PRESET_COUNT - 1 ? "best" : "good";
-    args->insert(args->end(), {"-deadline", deadline, "-cpu-used", SPEED[at]});
-}
-
-// From the filters on: conversion, encoder, container.
-void encoding(const OutputTarget& target, bool stream, std::vector<std::string>* args) {
-    const EncoderChoice& e = target.encoder;
-    if (e.lossless) {
-        // FFV1 keeps the 0x00RRGGBB words as they are: no conversion to YUV, no rounding.
-        args->insert(args->end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-f", "matroska"});
-        return;
-    }
-    // 4:2:0 needs even sides: an odd one gets a black line. The matrix, range, primaries and
-    // transfer are set, not left to defaults, so the encode matches the Y4M output's colours
-    // and a player knows it.
-    args->insert(args->end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2,scale=out_color_matrix=bt601:out_range=tv,"
-                                      "format=yuv420p",
-                               "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv",
-                               "-color_primaries", "smpte170m", "-color_trc", "smpte170m"});
-    if (target.container == Container::Webm) {
-        const std::string crf = std::to_string(e.quality >= 0 ? e.quality : 30);
-        args->insert(args->end(), {"-c:v", "libvpx-vp9", "-crf", crf, "-b:v", "0", "-row-mt", "1"});
-        vp9Speed(e.preset, args);
-        args->insert(args->end(), {"-f", "webm"});
-        return;
-    }
-    const std::string crf = std::to_string(e.quality >= 0 ? e.quality : 18);
-    args->insert(args->end(), {"-c:v", "libx264", "-preset", e.preset.empty() ? "medium" : e.preset, "-crf", crf});
-    if (target.container == Container::Mp4) {
-        // The index goes at the front, so a shared file starts playing before it has all
-        // arrived; a stream gets an index with every fragment instead.
-        args->insert(args->end(), {"-movflags", stream ? "frag_keyframe+empty_moov" : "+faststart", "-f", "mp4"});
-    } else {
-        args->insert(args->end(), {"-f", "matroska"});
-    }
-}
-
-}  // namespace
-
-std::vector<std::string> ffmpegArguments(const OutputTarget& target, int width, int height, const std::string& file,
-                                         bool stream) {
-    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error",
-                                     "-f", "rawvideo", "-pix_fmt", "bgr0",
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", "60", "-i", "pipe:0", "-an"};
-    encoding(target, stream, &args);
-    args.insert(args.end(), {"-y", file});
-    return args;
-}
-
-std::vector<std::string> ffmpegTrialArguments(const OutputTarget& target, int width, int height) {
-    std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-f", "lavfi",
-                                     "-i", "color=c=black:s=" + std::to_string(width) + "x" + std::to_string(height) +
-                                               ":r=60,format=bgr0",
-                                     "-frames:v", "1", "-an"};
-    encoding(target, false, &args);
-    // Encoded, then dropped: the container's own checks are the only ones left out.
-    args.resize(args.size() - 2);  // "-f" and the container
-    args.insert(args.end(), {"-f", "null", "-"});
-    return args;
-}
-
-std::unique_ptr<FrameOutput> makeFrameOutput(const OutputTarget& target, int width, int height, int firstFrame,
-                                             int lastFrame, const FrameStamp& stamp) {
+std::unique_ptr<FrameSink> makeFrameSink(const OutputTarget& target, int width, int height, int firstFrame,
+                                         int lastFrame, const FrameStamp& stamp) {
     switch (target.kind) {
         case OutputKind::Still:
         case OutputKind::Sequence:
-            return std::make_unique<ImageOutput>(target, width, height, firstFrame, lastFrame, stamp);
-        case OutputKind::Y4m: return std::make_unique<Y4mOutput>(target, width, height);
-        case OutputKind::Encoded: return std::make_unique<EncodedOutput>(target, width, height);
+            return std::make_unique<ImageSink>(target, width, height, firstFrame, lastFrame, stamp);
+        case OutputKind::Y4m: return std::make_unique<Y4mSink>(target, width, height);
+        case OutputKind::Encoded: return std::make_unique<EncodedSink>(target, width, height);
         case OutputKind::None: break;
     }
-    return std::make_unique<NoOutput>();
+    return std::make_unique<NoSink>();
 }

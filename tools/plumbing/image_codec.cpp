@@ -1,4 +1,4 @@
-#include "tools/sponge-render/image_file.h"
+#include "tools/plumbing/image_codec.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -13,16 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "tools/sponge-render/whole_file.h"
+#include "text/file_names.h"
+#include "tools/plumbing/file_io.h"
 
 namespace {
-
-bool endsWith(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    return std::equal(s.end() - n, s.end(), suffix,
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
 
 bool writePpm(FILE* file, const uint32_t* pixels, int width, int height) {
     if (std::fprintf(file, "P6\n%d %d\n255\n", width, height) < 0) return false;

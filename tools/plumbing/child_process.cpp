@@ -1,4 +1,4 @@
-#include "tools/sponge-render/ffmpeg_process.h"
+#include "tools/plumbing/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/sponge-render/interrupt.h"
+#include "tools/plumbing/interrupt.h"
 
 extern char** environ;
 
@@ -22,7 +22,7 @@ bool isExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The last few lines ffmpeg wrote, on one line; the reason is usually among them.
+// The last few lines the child wrote, on one line; the reason is usually among them.
 std::string lastMessages(FILE* log) {
     std::string text;
     if (log) {
@@ -51,7 +51,7 @@ std::string lastMessages(FILE* log) {
 
 }  // namespace
 
-std::string findFfmpeg() {
+std::string findOnPath(const std::string& name) {
     const char* env = std::getenv("PATH");
     const std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
@@ -59,15 +59,15 @@ std::string findFfmpeg() {
         size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         const std::string dir = end > start ? path.substr(start, end - start) : ".";
-        const std::string candidate = dir + "/ffmpeg";
+        const std::string candidate = dir + "/" + name;
         if (isExecutableFile(candidate)) return candidate;
         start = end + 1;
     }
     return "";
 }
 
-bool startFfmpeg(const std::string& program, const std::vector<std::string>& args, FfmpegProcess* process,
-                 std::string* error) {
+bool startChild(const std::string& program, const std::vector<std::string>& args, ChildProcess* process,
+                std::string* error) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = std::strerror(errno);
@@ -91,7 +91,7 @@ bool startFfmpeg(const std::string& program, const std::vector<std::string>& arg
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
-    // sponge-render ignores SIGPIPE to see EPIPE instead; ffmpeg should start as usual.
+    // The parent may ignore SIGPIPE to see EPIPE instead; the child starts as usual.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -112,7 +112,7 @@ bool startFfmpeg(const std::string& program, const std::vector<std::string>& arg
     pid_t pid;
     int rc;
     {
-        // A signal that ends sponge-render at once must find ffmpeg registered, to end it too.
+        // A signal that ends the parent at once must find the child registered, to end it too.
         SignalsHeld held;
         rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
         if (rc == 0) registerChild(pid);
@@ -126,13 +126,15 @@ bool startFfmpeg(const std::string& program, const std::vector<std::string>& arg
         std::fclose(log);
         return false;
     }
+    const size_t slash = program.rfind('/');
+    process->name = slash == std::string::npos ? program : program.substr(slash + 1);
     process->pid = pid;
     process->input = fds[1];
     process->log = log;
     return true;
 }
 
-bool finishFfmpeg(FfmpegProcess* process, std::string* error) {
+bool finishChild(ChildProcess* process, std::string* error) {
     if (process->input >= 0) close(process->input);
     process->input = -1;
     int status = 0;
@@ -147,30 +149,15 @@ bool finishFfmpeg(FfmpegProcess* process, std::string* error) {
         const std::string how = got <= 0             ? std::string("could not be waited for")
                                 : WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
                                                     : "was killed by signal " + std::to_string(WTERMSIG(status));
-        *error = "ffmpeg " + how + ": " + lastMessages(process->log);
+        *error = process->name + " " + how + ": " + lastMessages(process->log);
     }
     if (process->log) std::fclose(process->log);
     process->log = nullptr;
     return ok;
 }
 
-bool runFfmpeg(const std::string& program, const std::vector<std::string>& args, std::string* error) {
-    FfmpegProcess process;
-    if (!startFfmpeg(program, args, &process, error)) return false;
-    return finishFfmpeg(&process, error);
-}
-
-bool writeAll(int fd, const void* data, size_t bytes, int* err) {
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *err = errno;
-            return false;
-        }
-        p += n;
-        bytes -= static_cast<size_t>(n);
-    }
-    return true;
+bool runChild(const std::string& program, const std::vector<std::string>& args, std::string* error) {
+    ChildProcess process;
+    if (!startChild(program, args, &process, error)) return false;
+    return finishChild(&process, error);
 }

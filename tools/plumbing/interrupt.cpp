@@ -1,4 +1,4 @@
-#include "tools/sponge-render/interrupt.h"
+#include "tools/plumbing/interrupt.h"
 
 #include <limits.h>
 #include <signal.h>
@@ -65,7 +65,7 @@ void addAll(sigset_t* set) {
 void installInterruptHandlers() {
     struct sigaction action = {};
     addAll(&action.sa_mask);  // one handler at a time
-    // Restarted calls keep a write to ffmpeg or a wait for it from failing with EINTR.
+    // Restarted calls keep a write to a child or a wait for it from failing with EINTR.
     action.sa_flags = SA_RESTART;
     action.sa_handler = onStoppingSignal;
     for (const int sig : STOPPING) sigaction(sig, &action, nullptr);

@@ -1,4 +1,6 @@
-#include "tools/sponge-render/whole_file.h"
+#include "tools/plumbing/file_io.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,5 +31,20 @@ bool readWholeFile(const std::string& path, long long most, std::string* bytes, 
         return false;
     }
     *bytes = std::move(read);
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t bytes, int* err) {
+    const char* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = write(fd, p, bytes);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return false;
+        }
+        p += n;
+        bytes -= static_cast<size_t>(n);
+    }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "tools/sponge-render/output_file.h"
+#include "tools/plumbing/atomic_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/sponge-render/interrupt.h"
+#include "tools/plumbing/interrupt.h"
 
 namespace {
 

@@ -1,0 +1,28 @@
+// What sponge-render will do: its options with every default filled in and checked against one
+// another, and the flight they name read. Every part of the program works from a plan.
+#pragma once
+
+#include <string>
+
+#include "flight/flight_file.h"
+#include "render/animation.h"
+#include "tools/sponge-render/options.h"
+
+struct RenderPlan {
+    RenderOptions options;  // as given
+    // The number of the last frame: --frames, or by default 1, no limit with --window, and a
+    // flight's last frame with --flight.
+    int lastFrame = 1;
+    int pace = 60;           // frames a window shows a second; 0: as many as it renders
+    Flight flight;           // read from options.flightPath
+    std::string flightText;  // the file's text, which the PNGs name the flight by
+};
+
+// The plan for options, reading the flight file they name. False with *message, one line naming
+// the option (and for a bad flight file the file and the line).
+bool makePlan(const RenderOptions& options, RenderPlan* plan, std::string* message);
+
+// The animation the plan asks for, from frame 1: the camera (the fixed path, the plan's flight,
+// or free flight from --from on), the raw frames, the frames' aspect. It points into plan, which
+// must outlive it.
+Animation animationOf(const RenderPlan& plan);
