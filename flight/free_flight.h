@@ -24,6 +24,7 @@ enum FlightControl : uint8_t {
     // Pressed in this frame:
     TOGGLE_SINGLE_AXIS,
     GIVE_BACK,  // the fixed path takes the camera again, at the current clock
+    FLIGHT_CONTROL_COUNT
 };
 
 struct FlightInput {

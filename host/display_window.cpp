@@ -194,8 +194,8 @@ HostKey hostKey(SDL_Scancode code) {
         case SDL_SCANCODE_DOWN: return KEY_DOWN;
         case SDL_SCANCODE_LEFT: return KEY_LEFT;
         case SDL_SCANCODE_RIGHT: return KEY_RIGHT;
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT: return KEY_SHIFT;
+        case SDL_SCANCODE_LSHIFT: return KEY_SHIFT_LEFT;
+        case SDL_SCANCODE_RSHIFT: return KEY_SHIFT_RIGHT;
         case SDL_SCANCODE_BACKSPACE: return KEY_BACKSPACE;
         case SDL_SCANCODE_F11: return KEY_F11;
         case SDL_SCANCODE_F12: return KEY_F12;

@@ -22,7 +22,7 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         return DISPLAY_LOOP_FAILED;
     }
 
-    Pacer pacer(options.pace);
+    PaceSchedule pace = paceSchedule(options.pace);
     int shown = 0;  // the number of the frame on screen
     for (int frame = 1;; ++frame) {
         const HostInput input = drainInput();
@@ -34,7 +34,7 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         }
         if (!step(context, input, frame, pixels.get(), window.frameWidth, window.frameHeight)) running = false;
         if (frame >= options.firstShown) {
-            pacer.waitForNextFrame();
+            waitForNextFrame(&pace);
             presentFrame(display.get(), pixels.get());
             shown = frame;
         }

@@ -20,7 +20,8 @@ enum HostKey : uint8_t {
     KEY_DOWN,
     KEY_LEFT,
     KEY_RIGHT,
-    KEY_SHIFT,  // either one
+    KEY_SHIFT_LEFT,
+    KEY_SHIFT_RIGHT,
     KEY_BACKSPACE,
     KEY_F11,
     KEY_F12,
@@ -28,15 +29,23 @@ enum HostKey : uint8_t {
 };
 
 struct HostInput {
-    uint32_t held = 0;     // bit 1 << key for every key down after the drain
-    uint32_t pressed = 0;  // bit 1 << key for every key that went down during it (not repeats)
-    int mouseDx = 0;       // mouse motion during the drain, in screen pixels, right ...
-    int mouseDy = 0;       // ... and down
+    uint32_t held = 0;        // bit 1 << key for every key down after the drain
+    uint32_t pressed = 0;     // bit 1 << key for every key that went down during it (not repeats)
+    int mouseDx = 0;          // mouse motion during the drain, in screen pixels, right ...
+    int mouseDy = 0;          // ... and down
     bool leftButton = false;  // the left mouse button is down after the drain
     int wheel = 0;            // wheel notches during the drain, positive away from the user
     // The user asked to end: a quit request, the window's close button, or Escape pressed.
     bool quit = false;
 };
+
+// The key's name, as the browser's KeyboardEvent.code names the key at its place.
+inline const char* hostKeyCode(HostKey key) {
+    static const char* const CODES[KEY_COUNT] = {
+        "Escape",  "Space",     "KeyW",      "KeyA",       "KeyS",      "KeyD",       "KeyQ",      "KeyE",  "KeyX",
+        "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ShiftLeft", "ShiftRight", "Backspace", "F11",   "F12"};
+    return CODES[key];
+}
 
 inline bool keyHeld(const HostInput& input, HostKey key) { return (input.held >> key & 1u) != 0; }
 inline bool keyPressed(const HostInput& input, HostKey key) { return (input.pressed >> key & 1u) != 0; }

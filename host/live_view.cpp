@@ -1,8 +1,10 @@
 #include "host/live_view.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "flight/flight_keys.h"
 #include "host/display_window.h"
 #include "host/frame_loop.h"
 #include "host/report_line.h"
@@ -30,18 +32,15 @@ struct LiveView {
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
 // left button held.
 FlightInput flightInput(const HostInput& in) {
-    static const struct {
-        HostKey key;
-        FlightControl control;
-    } HELD[] = {{KEY_W, FLY_FORWARD}, {KEY_S, FLY_BACK},      {KEY_A, FLY_LEFT},      {KEY_D, FLY_RIGHT},
-                {KEY_Q, FLY_DOWN},    {KEY_E, FLY_UP},        {KEY_LEFT, TURN_LEFT},  {KEY_RIGHT, TURN_RIGHT},
-                {KEY_UP, TURN_UP},    {KEY_DOWN, TURN_DOWN},  {KEY_SHIFT, FLY_FAST}};
     FlightInput out;
-    for (const auto& h : HELD) {
-        if (keyHeld(in, h.key)) out.controls |= 1u << h.control;
+    for (size_t i = 0; i < FLIGHT_KEY_COUNT; ++i) {
+        const FlightKeyBinding& binding = FLIGHT_KEYS[i];
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            const HostKey key = static_cast<HostKey>(k);
+            if (std::strcmp(hostKeyCode(key), binding.code) != 0) continue;
+            if (actsOnPress(binding.control) ? keyPressed(in, key) : keyHeld(in, key)) out.controls |= 1u << binding.control;
+        }
     }
-    if (keyPressed(in, KEY_X)) out.controls |= 1u << TOGGLE_SINGLE_AXIS;
-    if (keyPressed(in, KEY_BACKSPACE)) out.controls |= 1u << GIVE_BACK;
     if (in.leftButton) {
         out.dragX = in.mouseDx;
         out.dragY = in.mouseDy;

@@ -1,19 +1,20 @@
 #include "host/pacer.h"
 
+#include <chrono>
 #include <thread>
 
-Pacer::Pacer(int pace)
-    : period_(pace > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / pace))
-                       : Clock::duration::zero()) {}
+namespace {
 
-void Pacer::waitForNextFrame() {
-    if (period_ == Clock::duration::zero()) return;
-    const Clock::time_point now = Clock::now();
-    if (!started_ || now > due_ + period_) {
-        started_ = true;
-        due_ = now + period_;
-        return;
+using Clock = std::chrono::steady_clock;
+
+int64_t nowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void waitForNextFrame(PaceSchedule* schedule) {
+    while (!frameDue(schedule, nowMicroseconds())) {
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::microseconds(schedule->due)));
     }
-    std::this_thread::sleep_until(due_);
-    due_ += period_;
 }

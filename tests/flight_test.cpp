@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "flight/flight_file.h"
+#include "flight/flight_keys.h"
 #include "flight/free_flight.h"
 #include "flight/keyframes.h"
 #include "render/float_bits.h"
 #include "render/fixed_path.h"
+#include "host/input.h"
 #include "render/shade_row.h"
 #include "tests/test_support.h"
 
@@ -229,6 +231,19 @@ TEST(FreeFlight, ThePoseIsAPureFunctionOfTheInputs) {
     };
     const std::vector<CameraPose> a = fly(), b = fly();
     for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(samePose(a[i], b[i])) << i;
+}
+
+// The page and the window host fly by one table: every key in it is one the window host
+// knows, and every control has a key.
+TEST(FlightKeys, EveryKeyIsAWindowKeyAndEveryControlHasOne) {
+    uint32_t bound = 0;
+    for (size_t i = 0; i < FLIGHT_KEY_COUNT; ++i) {
+        bool known = false;
+        for (int k = 0; k < KEY_COUNT; ++k) known = known || std::strcmp(hostKeyCode(static_cast<HostKey>(k)), FLIGHT_KEYS[i].code) == 0;
+        EXPECT_TRUE(known) << FLIGHT_KEYS[i].code;
+        bound |= 1u << FLIGHT_KEYS[i].control;
+    }
+    EXPECT_EQ(bound, (1u << FLIGHT_CONTROL_COUNT) - 1);
 }
 
 }  // namespace

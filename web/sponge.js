@@ -23,8 +23,7 @@
   const paceChoice = document.getElementById("pace");
   const flightFile = document.getElementById("flight-file");
 
-  const LARGEST_SIDE = 3840;
-  const LARGEST_AREA = 3840 * 2160;
+  let LARGEST_SIDE = 0, LARGEST_AREA = 0;  // the module's, once it is loaded
   const LARGEST_FRAME = 2147483647;
   const SIZES = ["240x180", "320x240", "480x270", "640x480", "960x540", "1280x720", "1920x1080", "2560x1440",
                  "3840x2160"];
@@ -32,7 +31,6 @@
   // that the page keeps answering keys and clicks.
   const BUDGET_MS = 40;
   const FAST_BUDGET_MS = 12;  // pace "as fast as it renders": frames per animation frame
-  const PERIOD_MS = 1000 / 60;
 
   // ---- Settings ---------------------------------------------------------------------------
 
@@ -110,24 +108,15 @@
 
   // ---- Showing the frame ------------------------------------------------------------------
 
-  // The largest size of the frame's aspect within the stage, in device pixels: the enlargement
-  // is decided by the screen's own pixels, each the frame pixel under its centre (the canvas
-  // is drawn without smoothing), so a high-density screen shows the frame sharp.
+  // The largest size of the frame's aspect within the stage, in device pixels, as the window
+  // host fits a frame: the enlargement is decided by the screen's own pixels, each the frame
+  // pixel under its centre, so a high-density screen shows the frame sharp.
   function fitView() {
-    if (!settings) return;
+    if (!settings || !module) return;
     const dpr = window.devicePixelRatio || 1;
     const areaWidth = Math.floor(stage.clientWidth * dpr), areaHeight = Math.floor(stage.clientHeight * dpr);
-    const w = settings.width, h = settings.height;
-    let fitWidth, fitHeight;
-    if (areaWidth * h <= areaHeight * w) {
-      fitWidth = areaWidth;
-      fitHeight = Math.floor((areaWidth * h) / w);
-    } else {
-      fitWidth = Math.floor((areaHeight * w) / h);
-      fitHeight = areaHeight;
-    }
-    fitWidth = Math.max(1, fitWidth);
-    fitHeight = Math.max(1, fitHeight);
+    const fit = module._spongeFit(settings.width, settings.height, areaWidth, areaHeight) >> 2;
+    const fitWidth = module.HEAP32[fit], fitHeight = module.HEAP32[fit + 1];
     if (view.width !== fitWidth || view.height !== fitHeight) {
       view.width = fitWidth;
       view.height = fitHeight;
@@ -199,10 +188,9 @@
   const touches = new Map();    // pointerId -> last position, for touches on the canvas
   let mouseDrag = null;
 
-  const FLIGHT_KEYS = { KeyW: "forward", KeyS: "back", KeyA: "left", KeyD: "right", KeyQ: "down", KeyE: "up",
-                        ArrowLeft: "turnLeft", ArrowRight: "turnRight", ArrowUp: "turnUp", ArrowDown: "turnDown",
-                        ShiftLeft: "fast", ShiftRight: "fast" };
-  const FLIGHT_PRESSES = { KeyX: "toggleSingleAxis", Backspace: "giveBack" };
+  // The keys that fly, from the module's table: code -> control, for keys held and pressed.
+  const FLIGHT_KEYS = {};
+  const FLIGHT_PRESSES = {};
 
   function updateSpace() {
     body.dataset.space = spaceKey || touchHold ? "held" : "up";
@@ -312,7 +300,7 @@
   // ---- The animation ----------------------------------------------------------------------
 
   let module = null, session = 0, threaded = false, threads = 1;
-  let frame = 0, lastFrame = LARGEST_FRAME, running = false, due = 0;
+  let frame = 0, lastFrame = LARGEST_FRAME, running = false;
   let flight = null;  // { text, name } of the flight the camera follows, or null
 
   function setState(state, line) {
@@ -331,7 +319,7 @@
     if (running || !session) return;
     if (frame >= lastFrame) newSession();  // played to its end: from the start again
     running = true;
-    due = 0;
+    module._spongeSetPace(session, 60);  // the schedule starts afresh
     setState("running", "");
     requestAnimationFrame(animate);
   }
@@ -362,13 +350,16 @@
     return true;
   }
 
-  // The frame at its render size (for Save PNG) and on screen.
-  function draw() {
+  // The frame at its render size on the hidden canvas, exactly as rendered: what Save PNG keeps.
+  function frameCanvasNow() {
     const at = module._spongeRgba(session);
     const pixels = heapBytes(at, settings.width * settings.height * 4);
     frameCanvas.getContext("2d").putImageData(new ImageData(pixels, settings.width, settings.height), 0, 0);
-    present();
+    return frameCanvas;
   }
+
+  // For whoever inspects the page (its tests read the exact frame from here).
+  self.spongeFrameCanvas = () => (session ? frameCanvasNow() : frameCanvas);
 
   function animate(now) {
     if (!running) return;
@@ -381,21 +372,19 @@
       wanted = LARGEST_FRAME;
       budget = FAST_BUDGET_MS;
     } else if (settings.per === 1) {
-      if (due === 0 || now - due > PERIOD_MS) due = now;
-      wanted = now >= due - 1 ? 1 : 0;
-      if (wanted) due += PERIOD_MS;
+      wanted = module._spongeFrameDue(session, now * 1000);
     }
     const started = performance.now();
     const spaceHeld = spaceKey || touchHold ? 1 : 0;
     let done = 0;
     while (done < wanted && frame < lastFrame && (done === 0 || performance.now() - started < budget)) {
       const controls = takeControls();
-      frame = module._spongeFrames(session, 1, spaceHeld, lastFrame, controls, dragX, dragY, wheel);
+      frame = module._spongeFrame(session, spaceHeld, controls, dragX, dragY, wheel);
       dragX = dragY = wheel = 0;
       ++done;
     }
     if (done > 0) {
-      draw();
+      present();
       frameNumber.textContent = String(frame);
     }
     if (frame >= lastFrame) {
@@ -438,7 +427,7 @@
   function savePng() {
     if (!session || frame === 0) return;
     const name = `sponge-${eightDigits(frame)}.png`;
-    frameCanvas.toBlob((blob) => download(blob, name), "image/png");
+    frameCanvasNow().toBlob((blob) => download(blob, name), "image/png");
   }
 
   function saveFlight() {
@@ -502,7 +491,7 @@
     });
     paceChoice.addEventListener("change", () => {
       settings.pace = paceChoice.value;
-      due = 0;
+      module._spongeSetPace(session, 60);
       followInUrl({ pace: settings.pace === "60" ? null : settings.pace });
     });
     sizeChoice.addEventListener("change", () => {
@@ -533,12 +522,6 @@
   }
 
   async function start() {
-    try {
-      settings = settingsOf(new URLSearchParams(location.search));
-    } catch (error) {
-      showError(error.message);
-      return;
-    }
     // Without isolation there is no SharedArrayBuffer, and a threaded module would never start.
     threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer !== "undefined";
     const variant = threaded ? "threads" : "simd";
@@ -551,7 +534,15 @@
       showError(`cannot start the WebAssembly module: ${error.message}`);
       return;
     }
-    // The trail filters and the free-flight controls as the module lists them.
+    // The limits, the trail filters, the free-flight controls and their keys as the module has them.
+    LARGEST_SIDE = module._spongeLargestSide();
+    LARGEST_AREA = module._spongeLargestArea();
+    try {
+      settings = settingsOf(new URLSearchParams(location.search));
+    } catch (error) {
+      showError(error.message);
+      return;
+    }
     filters = module.UTF8ToString(module._spongeTrailFilters()).split(" ");
     if (!filters.includes(settings.filter)) {
       const choices = `${filters.slice(0, -1).join(", ")} or ${filters[filters.length - 1]}`;
@@ -559,6 +550,10 @@
       return;
     }
     module.UTF8ToString(module._spongeFlightControls()).split(" ").forEach((name, bit) => { controlBits[name] = bit; });
+    for (const line of module.UTF8ToString(module._spongeFlightKeys()).split("\n")) {
+      const [code, control, when] = line.split(" ");
+      if (code) (when === "press" ? FLIGHT_PRESSES : FLIGHT_KEYS)[code] = control;
+    }
     if (settings.flight) {
       try {
         const response = await fetch(settings.flight);

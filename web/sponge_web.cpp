@@ -1,7 +1,8 @@
 // The browser's host of the renderer: the page (sponge.js) drives an animation through these
-// functions, a few frames per animation frame, and draws the frame on a canvas. The camera
-// follows the fixed path, a flight file, or free flight steered from the page; every frame's
-// pose is kept, so that the page can save the flight it showed.
+// functions, a frame at a time, and shows it on a canvas. The camera follows the fixed path, a
+// flight file, or free flight steered from the page; every frame's pose is kept, so that the
+// page can save the flight it showed. What the page and the native programs share (the flight
+// keys, the size limits, the fit and the pace of the picture) it asks of this module.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -11,11 +12,14 @@
 
 #include "filters/trail_filters.h"
 #include "flight/flight_file.h"
-#include "flight/free_flight.h"
+#include "flight/flight_keys.h"
 #include "flight/keyframes.h"
 #include "host/nearest_scale.h"
+#include "host/pace_schedule.h"
+#include "host/window_geometry.h"
 #include "render/animation.h"
 #include "render/frame_host.h"
+#include "render/frame_limits.h"
 #include "render/frame_rate.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
@@ -26,19 +30,24 @@ namespace {
 // Poses kept for "Save flight": about four and a half hours at 60 frames a second.
 constexpr size_t MOST_RECORDED = 1 << 20;
 
+// requestAnimationFrame's times fall around the schedule, not on it: a frame due within this
+// many microseconds is shown now rather than an animation frame later.
+constexpr int64_t PACE_EARLY = 1000;
+
 // One animation on one canvas.
 struct WebSession {
     int width;
     int height;
     PixelStorage pixels;
-    std::vector<uint32_t> rgba;  // the frame as a canvas takes it: bytes R, G, B, 255
-    NearestScale scale;          // onto the canvas on screen
+    std::vector<uint32_t> rgba;   // the frame as a canvas takes it: bytes R, G, B, 255
+    NearestScale scale;           // onto the canvas on screen
     std::vector<uint32_t> shown;  // the frame enlarged by it
     Animation animation;
     Flight flight;  // what the animation flies once one is loaded
     FrameWorkspace workspace;
     RenderSetup setup;
     PlatformAnswers platform;  // the clock and the frame-rate line
+    PaceSchedule pace;
     std::vector<CameraPose> recorded;  // the pose of frame i + 1
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
@@ -50,6 +59,13 @@ EM_JS(void, showReportLine, (const char* text), {
 });
 
 void reportLine(void*, const char* text) { showReportLine(text); }
+
+// 0x00RRGGBB to the bytes R, G, B, 255 of a little-endian word.
+void toRgba(const uint32_t* px, size_t n, uint32_t* out) {
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = 0xFF000000u | (px[i] & 0x0000FF00u) | (px[i] >> 16 & 0xFFu) | (px[i] & 0xFFu) << 16;
+    }
+}
 
 }  // namespace
 
@@ -63,6 +79,47 @@ EMSCRIPTEN_KEEPALIVE const char* spongeTrailFilters() {
         return text + NO_TRAIL_FILTER;
     }();
     return names.c_str();
+}
+
+// The largest side and the largest area of the page's frames.
+EMSCRIPTEN_KEEPALIVE int spongeLargestSide() { return PAGE_LARGEST_SIDE; }
+EMSCRIPTEN_KEEPALIVE int spongeLargestArea() { return PAGE_LARGEST_AREA; }
+
+// The free-flight controls by name, separated by blanks, in the order of their bits in
+// spongeFrame's controls.
+EMSCRIPTEN_KEEPALIVE const char* spongeFlightControls() {
+    static const std::string names = [] {
+        std::string text;
+        for (int c = 0; c < FLIGHT_CONTROL_COUNT; ++c) {
+            text += std::string(c ? " " : "") + flightControlName(static_cast<FlightControl>(c));
+        }
+        return text;
+    }();
+    return names.c_str();
+}
+
+// The keys that fly, one per line: the key's KeyboardEvent.code, the control's name, and
+// "press" for a control that acts once per press or "held" for one that acts while held.
+EMSCRIPTEN_KEEPALIVE const char* spongeFlightKeys() {
+    static const std::string lines = [] {
+        std::string text;
+        for (size_t i = 0; i < FLIGHT_KEY_COUNT; ++i) {
+            const FlightKeyBinding& k = FLIGHT_KEYS[i];
+            text += std::string(k.code) + " " + flightControlName(k.control) + (actsOnPress(k.control) ? " press\n" : " held\n");
+        }
+        return text;
+    }();
+    return lines.c_str();
+}
+
+// The largest size of a frameWidth x frameHeight frame's aspect within an area of
+// areaWidth x areaHeight, as the window host fits it: the width and the height.
+EMSCRIPTEN_KEEPALIVE const int* spongeFit(int frameWidth, int frameHeight, int areaWidth, int areaHeight) {
+    static int size[2];
+    const FrameSize fit = fitAspect(frameWidth, frameHeight, areaWidth, areaHeight);
+    size[0] = fit.width;
+    size[1] = fit.height;
+    return size;
 }
 
 // A new animation from its first frame: width x height, the trail filter called filter (one
@@ -111,12 +168,6 @@ EMSCRIPTEN_KEEPALIVE int spongeFlightEnd(WebSession* s) {
     return s->animation.flight ? flightLastFrame(s->flight) : 0;
 }
 
-// The free-flight controls by name, separated by blanks, in the order of their bits in
-// spongeFrames' controls.
-EMSCRIPTEN_KEEPALIVE const char* spongeFlightControls() {
-    return "forward back left right down up turnLeft turnRight turnUp turnDown fast toggleSingleAxis giveBack";
-}
-
 // Free flight on (from the pose of the frame on the canvas) or off (the fixed path again, at
 // the current clock).
 EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
@@ -127,23 +178,27 @@ EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
     }
 }
 
-// Renders up to count frames, none past lastFrame; spaceHeld: the key is down. controls,
-// dragX, dragY and wheel are a FlightInput: the held controls go to every frame, the pressed
-// ones, the drag and the wheel to the first. Returns the number of the last frame rendered.
-EMSCRIPTEN_KEEPALIVE int spongeFrames(WebSession* s, int count, int spaceHeld, int lastFrame, int controls, int dragX,
-                                      int dragY, int wheel) {
+// Renders the next frame; spaceHeld: the key is down. controls, dragX, dragY and wheel are
+// the frame's FlightInput. Returns the number of the frame rendered.
+EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls, int dragX, int dragY, int wheel) {
     FrameInput input;
     input.spaceHeld = spaceHeld != 0;
     input.flight = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
-    for (int i = 0; i < count && s->animation.frame < lastFrame; ++i) {
-        const FrameRequest request = nextFrame(&s->animation, input);
-        drawFrame(request, s->setup, s->pixels.get(), s->width, s->height);
-        reportFrameRate(s->platform);
-        if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request.pose);
-        input.flight.controls &= ~((1u << TOGGLE_SINGLE_AXIS) | (1u << GIVE_BACK));
-        input.flight.dragX = input.flight.dragY = input.flight.wheel = 0;
-    }
-    return s->animation.frame;
+    const FrameRequest request = nextFrame(&s->animation, input);
+    drawFrame(request, s->setup, s->pixels.get(), s->width, s->height);
+    reportFrameRate(s->platform);
+    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request.pose);
+    return request.frame;
+}
+
+// Frames shown framesPerSecond a second from now on, on a schedule of their own; 0: as fast as
+// they render.
+EMSCRIPTEN_KEEPALIVE void spongeSetPace(WebSession* s, int framesPerSecond) { s->pace = paceSchedule(framesPerSecond); }
+
+// Is the next frame due at now (microseconds of the page's clock)? If so, the schedule moves
+// on to the one after it.
+EMSCRIPTEN_KEEPALIVE int spongeFrameDue(WebSession* s, double now) {
+    return frameDue(&s->pace, static_cast<int64_t>(now), PACE_EARLY) ? 1 : 0;
 }
 
 // The flight shown so far, frame 1 to the current one, as a flight file; "" when it was longer
@@ -156,16 +211,10 @@ EMSCRIPTEN_KEEPALIVE const char* spongeFlightText(WebSession* s) {
     return s->text.c_str();
 }
 
-// The current frame as RGBA bytes, for an ImageData.
+// The current frame as RGBA bytes at its render size, for Save PNG.
 EMSCRIPTEN_KEEPALIVE const uint8_t* spongeRgba(WebSession* s) {
-    const size_t n = static_cast<size_t>(s->width) * static_cast<size_t>(s->height);
-    const uint32_t* px = s->pixels.get();
-    uint32_t* out = s->rgba.data();
-    // 0x00RRGGBB to the bytes R, G, B, 255 of a little-endian word.
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = 0xFF000000u | (px[i] & 0x0000FF00u) | (px[i] >> 16 & 0xFFu) | (px[i] & 0xFFu) << 16;
-    }
-    return reinterpret_cast<const uint8_t*>(out);
+    toRgba(s->pixels.get(), s->rgba.size(), s->rgba.data());
+    return reinterpret_cast<const uint8_t*>(s->rgba.data());
 }
 
 // The current frame enlarged (or reduced) to width x height as RGBA bytes, each pixel the
@@ -182,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeShow(WebSession* s, int width, int hei
         }
     }
     if (s->scale.areaWidth != width || s->scale.areaHeight != height) s->scale = nearestScale(s->width, s->height, width, height);
-    spongeRgba(s);
+    toRgba(s->pixels.get(), s->rgba.size(), s->rgba.data());
     scaleFrame(s->scale, s->rgba.data(), s->shown.data(), width);
     return reinterpret_cast<const uint8_t*>(s->shown.data());
 }

@@ -5,12 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "render/frame_limits.h"
 #include "render/render_path.h"
 #include "render/types.h"
 #include "tools/sponge-render/output_target.h"
-
-// The longest side of a frame.
-constexpr int LARGEST_SIDE = 16384;
 
 struct RenderOptions {
     std::string filterName = "cross";

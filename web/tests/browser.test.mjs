@@ -89,7 +89,7 @@ describe("the frame is sponge-render's", () => {
 // the stage's device pixels, CSS size = device size / ratio, and every device pixel the frame
 // pixel under its centre. Returns a description of the first fault, or "".
 function checkFit() {
-  const view = document.getElementById("view"), frame = document.getElementById("render");
+  const view = document.getElementById("view"), frame = window.spongeFrameCanvas();
   const stage = document.getElementById("stage");
   const dpr = window.devicePixelRatio;
   const areaW = Math.floor(stage.clientWidth * dpr), areaH = Math.floor(stage.clientHeight * dpr);

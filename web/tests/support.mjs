@@ -99,7 +99,7 @@ export function firstDifference(a, b, width) {
 // The RGB bytes of the page's frame at its render size.
 export async function pageFrame(page) {
   const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById("render");
+    const canvas = window.spongeFrameCanvas();
     return Array.from(canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data);
   });
   return rgbOf(Buffer.from(rgba));
