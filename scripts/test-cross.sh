@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds for another processor and runs what proves the frames the same there, under
-# qemu-user: the in-process tests (golden frames, the identity tests of every SIMD target,
-# the sine and cosine, the traversal, the filters, the frame step), once on each processor
-# that brings out another Highway target, and a few whole frames of the emulated
-# sponge-render against the native one's (scripts/test.sh builds that in build/).
+# qemu-user: the whole in-process test program (the quick tier: golden frames, the identity
+# tests of every SIMD target, the sine and cosine, the animation, the options, ...) on the
+# baseline processor, the identity tests and golden frames once more on each processor that
+# brings out another Highway target, and a few whole frames of the emulated sponge-render
+# against the native one's (scripts/test.sh builds that in build/).
 # Usage: scripts/test-cross.sh aarch64
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,16 +25,13 @@ echo "test-cross: aarch64 build in $dir/" >&2
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DSPONGE_WINDOW=OFF \
   -DSPONGE_BUILD_BENCH=OFF -DSPONGE_WERROR=ON
 
-# The tests that run in the test program itself; those that start sponge-render as a
-# process are left to the native build (an ARM program needs the emulator named).
-in_process='Simd*:*GoldenFrame*:ThreadCount*:FrameStep*:SpaceKey*:EyeRay*:ShadePixel*:ShadeRowColumns*'
-in_process+=':Traverse*:FloatToInt*:TrailFilters*:CrossSmear*:QuadBlend*:ByteFields*:*CorrectTrig*:*HardCase*'
-in_process+=':ReportFrameRate*:WorkerTeam*:FlightFile*:*/BadFlightTest.*:Keyframes*:FreeFlight*'
-test_program="$dir/tests/sponge_tests"
+# The in-process tests; those that start sponge-render as a process are left to the native
+# build (an ARM program needs the emulator named).
+test_program="$dir/tests/sponge_unit_tests"
 # QEMU_CPU|the Highway targets it brings out|the tests run there. Each target's identity
 # tests run where it is the new one; the golden frames on the best target of each.
 runs=(
-  "cortex-a72|NEON, the baseline|$in_process"
+  "cortex-a72|NEON, the baseline|*"
   "max|SVE2 and SVE, 512-bit vectors|Simd*/SVE2:Simd*/SVE:*GoldenFrame*"
   "max,sve256=on|SVE_256|Simd*/SVE_256:*GoldenFrame*"
   "max,sve128=on|SVE2_128|Simd*/SVE2_128:*GoldenFrame*"

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -126,4 +127,41 @@ ProgramResult runSession(const std::string& path, const ProgramSession& session)
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+std::vector<std::string> environmentWithPath(const std::string& path) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
+    }
+    env.push_back("PATH=" + path);
+    return env;
+}
+
+std::string probeVideo(const std::string& path) {
+    const ProgramResult r = runProgram("/usr/bin/env", {"ffprobe", "-v", "error", "-count_frames", "-select_streams",
+                                                        "v:0", "-show_entries",
+                                                        "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames,"
+                                                        "color_range,color_space,color_primaries,color_transfer",
+                                                        "-of", "default=noprint_wrappers=1", path});
+    return r.status == 0 ? r.out : "";
+}
+
+std::string probeField(const std::string& probe, const std::string& key) {
+    const std::string text = "\n" + probe;
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const size_t begin = at + key.size() + 2;
+    const size_t end = text.find('\n', begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+long long numberAfterLast(const std::string& text, const std::string& before) {
+    const size_t at = text.rfind(before);
+    if (at == std::string::npos) return -1;
+    size_t i = at + before.size();
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+    long long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
+    return n;
 }

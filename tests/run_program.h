@@ -1,4 +1,5 @@
-// Runs a program to completion and captures what it printed.
+// Runs a program to completion and captures what it printed; and what tests of programs
+// read from them.
 #pragma once
 
 #include <functional>
@@ -48,3 +49,17 @@ struct ProgramSession {
 };
 
 ProgramResult runSession(const std::string& path, const ProgramSession& session);
+
+// The inherited environment with PATH replaced, e.g. by a folder without ffmpeg.
+std::vector<std::string> environmentWithPath(const std::string& path);
+
+// ffprobe's view of a video's first stream: "key=value" lines (codec_name, width,
+// height, pix_fmt, r_frame_rate, nb_read_frames and the colour tags color_range,
+// color_space, color_primaries, color_transfer). Empty when ffprobe cannot read it.
+std::string probeVideo(const std::string& path);
+
+// The value of one key in probeVideo's output, or "" when absent.
+std::string probeField(const std::string& probe, const std::string& key);
+
+// The number that follows the last occurrence of before in text, or -1.
+long long numberAfterLast(const std::string& text, const std::string& before);

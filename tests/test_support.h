@@ -1,5 +1,5 @@
-// What the test files share: files and folders, images, ffprobe, and the names of the
-// cases of parameterised tests.
+// What the test files share: files and folders, images, and the names of the cases of
+// parameterised tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,20 +36,6 @@ std::string freshTestDir();
 std::vector<std::string> listDir(const std::string& dir);
 
 std::string readFile(const std::string& path);
-
-// The inherited environment with PATH replaced, e.g. by a folder without ffmpeg.
-std::vector<std::string> environmentWithPath(const std::string& path);
-
-// ffprobe's view of a video's first stream: "key=value" lines (codec_name, width,
-// height, pix_fmt, r_frame_rate, nb_read_frames and the colour tags color_range,
-// color_space, color_primaries, color_transfer). Empty when ffprobe cannot read it.
-std::string probeVideo(const std::string& path);
-
-// The value of one key in probeVideo's output, or "" when absent.
-std::string probeField(const std::string& probe, const std::string& key);
-
-// The number that follows the last occurrence of before in text, or -1.
-long long numberAfterLast(const std::string& text, const std::string& before);
 
 // An 8-bit RGB image: width x height x 3 bytes, row-major.
 struct RgbImage {

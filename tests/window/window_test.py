@@ -11,9 +11,12 @@ the XTEST extension, to the focused window), the close request is the WM_DELETE_
 message a window manager's close button sends, and the picture is read back with xwd.
 Frames are compared with sponge-render's, which renders the same pixels offline.
 
-Usage: window_test.py --program PATH --render PATH --close-request PATH [unittest arguments]
-       window_test.py --render PATH --close-request PATH [unittest arguments]
+Usage: window_test.py --program PATH --render PATH --close-request PATH [--sanitized] [unittest arguments]
+       window_test.py --render PATH --close-request PATH [--sanitized] [unittest arguments]
 The first runs WindowTest on a window program, the second LiveViewTest on sponge-render.
+Every wait is for an event (a window mapped, a line printed, a file written, a new picture in
+the window), with a deadline; --sanitized leaves out what only a fast build can show (the
+pace of the live view).
 """
 
 import argparse
@@ -35,6 +38,7 @@ import zlib
 PROGRAM = ""
 RENDER = ""
 CLOSE_REQUEST = ""
+SANITIZED = False  # the programs run under the sanitizers, many times slower
 
 TITLE = "Create DIB"
 RENDER_WIDTH, RENDER_HEIGHT = 240, 180
@@ -212,6 +216,7 @@ def press_f12(x, window, view, taken):
     machine."""
     while True:
         refused = view.err.count(NOT_SHOWN_YET)
+        refused_picture = picture(x, view, window)
         x.tool("xdotool", "windowfocus", "--sync", window)
         x.tool("xdotool", "key", "F12")
 
@@ -222,7 +227,7 @@ def press_f12(x, window, view, taken):
         wait_until(answered, START_TIMEOUT, "an answer to F12")
         if view.err.count(NOT_SHOWN_YET) == refused:
             return taken()
-        time.sleep(0.1)
+        wait_until(lambda: picture(x, view, window) != refused_picture, START_TIMEOUT, "a frame on screen")
 
 
 def flight_lines(path):
@@ -240,6 +245,21 @@ def screenshot(x, program, window):
     finally:
         os.kill(program.proc.pid, signal.SIGCONT)
     return read_xwd(dump)
+
+
+def picture(x, program, window):
+    """The window's pixels as they are now, to compare with another moment's."""
+    return screenshot(x, program, window)[2]
+
+
+def new_pictures(x, program, window, count):
+    """Waits until the window has shown count pictures after the one it shows now: at least
+    count frames drawn, and every input sent before the call seen by the last of them."""
+    shown = picture(x, program, window)
+    for _ in range(count):
+        before = shown
+        shown = wait_until(lambda: (lambda p: p if p != before else None)(picture(x, program, window)),
+                           START_TIMEOUT, "a new picture in the window")
 
 
 def render_frame(shot, width, height):
@@ -480,7 +500,11 @@ class WindowTest(unittest.TestCase):
         # frame-rate lines, and the window would freeze for good.
         with Xvfb(1366, 767) as x, Program(x.env(), close_stdout=True) as program:
             window = find_window(x, program)
-            time.sleep(2)  # frame-rate lines would have been due
+            # Frame-rate lines are due a second after the first frame; a frame shown well after
+            # that shows the window was not frozen by one.
+            due = time.monotonic() + 2
+            wait_until(lambda: time.monotonic() > due, START_TIMEOUT, "two seconds")
+            new_pictures(x, program, window, 1)
             self.assertTrue(program.running(), program.err)
             press_escape(x, window, held=False)
             self.assertEqual(program.wait_for_end(END_TIMEOUT), 0, program.err)
@@ -536,18 +560,16 @@ def check_space_shows_raw_frames(test, x, program):
         width, height, shot = screenshot(x, program, window)
         return sharp_neighbours(render_frame(shot, width, height))
 
-    # Each wait for a frame-rate line is a second of frames in the new state. The trail
-    # needs a few seconds to build up from the black first frame.
+    # The trail needs a few seconds of frames to build up from the black first frame. Then
+    # each state is waited for: raw frames while Space is held, the trail back after it is
+    # released (which fades the raw frame out over many frames).
     program.wait_for_lines(3)
     trail = sharpness()
     x.tool("xdotool", "keydown", "space")
-    program.wait_for_lines(len(program.lines) + 1)
-    raw = sharpness()
+    raw = wait_until(lambda: (lambda n: n if n > 2 * trail else None)(sharpness()), START_TIMEOUT,
+                     "raw frames while Space is held")
     x.tool("xdotool", "keyup", "space")
-    program.wait_for_lines(len(program.lines) + 2)
-    trail_again = sharpness()
-    test.assertGreater(raw, 2 * trail, "Space held must show raw frames, without blend or trail")
-    test.assertGreater(raw, 2 * trail_again, "releasing Space must bring the trail back")
+    wait_until(lambda: 2 * sharpness() < raw, START_TIMEOUT, "the trail back after Space is released")
     press_escape(x, window, held=False)
     test.assertEqual(program.wait_for_end(END_TIMEOUT), 0, program.err)
 
@@ -579,15 +601,17 @@ class LiveViewTest(unittest.TestCase):
                 self.assertEqual((g["x"], g["y"]), ((1366 - 768) // 2, (767 - 576) // 2))
                 props = x.tool("xprop", "-id", window, "WM_NAME")
                 self.assertIn('WM_NAME(STRING) = "sponge-render"', props)
-                view.wait_for_lines(7)
+                view.wait_for_lines(2 if SANITIZED else 7)
                 for line in view.lines:
                     self.assertRegex(line, FPS_LINE)
                 # The first second includes the start; the six after it are paced. Judged on
                 # their mean: a busy machine may stall a frame now and then, after which the
-                # schedule starts afresh and that second falls a little short.
+                # schedule starts afresh and that second falls a little short. Under the
+                # sanitizers a frame may take longer than its sixtieth of a second.
                 rates = [float(line.split()[0]) for line in view.lines[1:7]]
-                self.assertGreaterEqual(sum(rates) / len(rates), 56.0, rates)
-                self.assertLessEqual(sum(rates) / len(rates), 61.0, rates)
+                if not SANITIZED:
+                    self.assertGreaterEqual(sum(rates) / len(rates), 56.0, rates)
+                    self.assertLessEqual(sum(rates) / len(rates), 61.0, rates)
                 self.assertLessEqual(max(rates), 62.0, rates)
                 request(x, window)
                 self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
@@ -597,11 +621,9 @@ class LiveViewTest(unittest.TestCase):
             check_space_shows_raw_frames(self, x, view)
 
     def test_quiet_prints_no_frame_rate_lines(self):
-        with Xvfb(1366, 767) as x, self.live_view(x.env(), "--size", "32x24", "--quiet") as view:
-            window = find_window(x, view)
-            time.sleep(1.5)
-            press_escape(x, window, held=False)
-            self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
+        # 90 frames at 60 a second: a second and a half, in which a line would have been due.
+        with Xvfb(1366, 767) as x, self.live_view(x.env(), "--size", "32x24", "--quiet", "--frames", "90") as view:
+            self.assertEqual(view.wait_for_end(START_TIMEOUT), 0, view.err)
             self.assertEqual(view.lines, [])
 
     def test_f11_fills_the_screen_at_the_frames_aspect_and_f11_again_brings_the_window_back(self):
@@ -618,7 +640,7 @@ class LiveViewTest(unittest.TestCase):
             wait_until(lambda: size_of() == screen, END_TIMEOUT, "the window to cover the screen")
             g = window_geometry(x, window)
             self.assertEqual((g["x"], g["y"]), (0, 0))
-            time.sleep(0.5)  # frames drawn at the new size
+            new_pictures(x, view, window, 2)  # frames drawn at the new size
             width, height, shot = screenshot(x, view, window)
             self.assertEqual((width, height), screen)
             self.check_letterbox(shot, screen, size, fit, corner)
@@ -664,12 +686,18 @@ class LiveViewTest(unittest.TestCase):
                 window = find_window(x, view)
                 x.tool("xdotool", "windowfocus", "--sync", window)
                 view.wait_for_lines(1)
-                x.tool("xdotool", "keydown", "w", "sleep", "0.6", "keydown", "Right", "sleep", "0.4", "keyup", "Right")
-                x.tool("xdotool", "mousemove", "--window", window, "300", "300", "mousedown", "1",
-                       "mousemove_relative", "--", "40", "-25", "sleep", "0.2", "mouseup", "1")
-                x.tool("xdotool", "keydown", "shift", "keydown", "e", "sleep", "0.4", "keyup", "e", "keyup", "shift",
-                       "keyup", "w", "key", "x")
-                time.sleep(0.3)
+                # Each control is held for a few new pictures: frames drawn while it was down.
+                x.tool("xdotool", "keydown", "w")
+                new_pictures(x, view, window, 3)
+                x.tool("xdotool", "keydown", "Right")
+                new_pictures(x, view, window, 3)
+                x.tool("xdotool", "keyup", "Right", "mousemove", "--window", window, "300", "300", "mousedown", "1",
+                       "mousemove_relative", "--", "40", "-25")
+                new_pictures(x, view, window, 2)
+                x.tool("xdotool", "mouseup", "1", "keydown", "shift", "keydown", "e")
+                new_pictures(x, view, window, 3)
+                x.tool("xdotool", "keyup", "e", "keyup", "shift", "keyup", "w", "key", "x")
+                new_pictures(x, view, window, 2)
                 x.tool("xdotool", "key", "F12")
                 png = wait_until(lambda: glob.glob(os.path.join(folder, "sponge-*.png")), START_TIMEOUT, "F12's PNG")[0]
                 press_escape(x, window, held=False)
@@ -754,7 +782,9 @@ if __name__ == "__main__":
     parser.add_argument("--program")
     parser.add_argument("--render", required=True)
     parser.add_argument("--close-request", required=True)
+    parser.add_argument("--sanitized", action="store_true")
     args, rest = parser.parse_known_args()
+    SANITIZED = args.sanitized
     PROGRAM = os.path.abspath(args.program) if args.program else ""
     RENDER = os.path.abspath(args.render)
     CLOSE_REQUEST = os.path.abspath(args.close_request)
