@@ -15,6 +15,7 @@
 
 #include "filters/trail_filters.h"
 #include "render/animation.h"
+#include "render/fast_kernels.h"
 #include "render/fast_path.h"
 #include "render/fixed_path.h"
 #include "render/frame_step.h"

@@ -2,13 +2,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "filters/cross/cross_smear.h"
 #include "filters/quad/quad_blend.h"
 
+namespace {
+
+// The quad blend reads only pixels its pass has not rewritten, so it needs no working memory.
+void quadBlendWithoutScratch(PixelBuffer pixels, int width, int height, std::vector<uint64_t>&) {
+    quadBlendFilterFast(pixels, width, height);
+}
+
+}  // namespace
+
 const NamedTrailFilter TRAIL_FILTERS[] = {
     {"cross", {crossSmearFilter, crossSmearFilterFast}},
-    {"quad", {quadBlendFilter, quadBlendFilterFast}},
+    {"quad", {quadBlendFilter, quadBlendWithoutScratch}},
 };
 const size_t TRAIL_FILTER_COUNT = sizeof TRAIL_FILTERS / sizeof TRAIL_FILTERS[0];
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/fast_kernels.h"
 #include "render/fast_path.h"
 #include "render/float_to_int.h"
 #include "render/shade_row.h"

@@ -9,16 +9,9 @@
 #include "flight/keyframes.h"
 #include "render/fixed_path.h"
 #include "render/float_bits.h"
+#include "tests/frame_support.h"
 
 namespace {
-
-bool samePose(const CameraPose& a, const CameraPose& b) {
-    for (int k = 0; k < 3; ++k) {
-        if (bitsOf(a.position[k]) != bitsOf(b.position[k])) return false;
-    }
-    return bitsOf(a.angle[0]) == bitsOf(b.angle[0]) && bitsOf(a.angle[1]) == bitsOf(b.angle[1]) &&
-           a.singleAxis == b.singleAxis;
-}
 
 bool sameRequest(const FrameRequest& a, const FrameRequest& b) {
     return a.frame == b.frame && bitsOf(a.clock) == bitsOf(b.clock) && samePose(a.pose, b.pose) &&

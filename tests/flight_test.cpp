@@ -14,21 +14,14 @@
 #include "flight/flight_keys.h"
 #include "flight/free_flight.h"
 #include "flight/keyframes.h"
-#include "render/float_bits.h"
-#include "render/fixed_path.h"
 #include "host/input.h"
+#include "render/fixed_path.h"
+#include "render/float_bits.h"
 #include "render/shade_row.h"
+#include "tests/frame_support.h"
 #include "tests/test_support.h"
 
 namespace {
-
-bool samePose(const CameraPose& a, const CameraPose& b) {
-    for (int k = 0; k < 3; ++k) {
-        if (bitsOf(a.position[k]) != bitsOf(b.position[k])) return false;
-    }
-    return bitsOf(a.angle[0]) == bitsOf(b.angle[0]) && bitsOf(a.angle[1]) == bitsOf(b.angle[1]) &&
-           a.singleAxis == b.singleAxis;
-}
 
 Flight parsed(const std::string& text) {
     Flight flight;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/animation.h"
+#include "render/float_bits.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
 
@@ -31,6 +32,14 @@ std::vector<uint32_t> renderLast(const FrameRun& run, const std::vector<uint32_t
     std::vector<uint32_t> frames = renderRun(run, start);
     const size_t size = static_cast<size_t>(run.width) * static_cast<size_t>(run.height);
     return std::vector<uint32_t>(frames.end() - static_cast<std::ptrdiff_t>(size), frames.end());
+}
+
+bool samePose(const CameraPose& a, const CameraPose& b) {
+    for (int k = 0; k < 3; ++k) {
+        if (bitsOf(a.position[k]) != bitsOf(b.position[k])) return false;
+    }
+    return bitsOf(a.angle[0]) == bitsOf(b.angle[0]) && bitsOf(a.angle[1]) == bitsOf(b.angle[1]) &&
+           a.singleAxis == b.singleAxis;
 }
 
 ThreadCount::ThreadCount(int threads) : saved_(omp_get_max_threads()) { omp_set_num_threads(threads); }

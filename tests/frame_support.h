@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flight/flight_file.h"
+#include "render/camera_pose.h"
 #include "render/render_path.h"
 #include "render/types.h"
 
@@ -35,6 +36,9 @@ std::vector<uint32_t> renderRun(const FrameRun& run, const std::vector<uint32_t>
 
 // The buffer after the run's last frame.
 std::vector<uint32_t> renderLast(const FrameRun& run, const std::vector<uint32_t>& start = {});
+
+// The two poses are the same to the bit.
+bool samePose(const CameraPose& a, const CameraPose& b);
 
 // Sets the OpenMP thread count for its lifetime and restores the old one after.
 class ThreadCount {

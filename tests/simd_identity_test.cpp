@@ -15,6 +15,7 @@
 #include "filters/trail_filters.h"
 #include "hwy/targets.h"
 #include "hwy/tests/hwy_gtest.h"
+#include "render/fast_kernels.h"
 #include "render/fast_path.h"
 #include "render/float_bits.h"
 #include "render/float_to_int.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "render/byte_average.h"
+#include "filters/byte_average.h"
 
 void crossSmearFilter(PixelBuffer pixels, int width, int height) {
     if (height < 3) return;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "render/byte_average.h"
+#include "filters/byte_average.h"
 
 void quadBlendFilter(PixelBuffer pixels, int width, int height) {
     if (height < 2) return;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "render/types.h"
 
@@ -11,6 +10,5 @@
 // only values the pass has not rewritten.
 void quadBlendFilter(PixelBuffer pixels, int width, int height);
 
-// The same result a vector of pixels at a time (Highway, best target at run time). Needs
-// no scratch memory.
-void quadBlendFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch);
+// The same result a vector of pixels at a time (Highway, best target at run time).
+void quadBlendFilterFast(PixelBuffer pixels, int width, int height);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filters/quad/quad_blend.h"
-#include "render/byte_average.h"
+#include "filters/byte_average.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "filters/quad/quad_blend_simd.cpp"
@@ -64,7 +64,7 @@ namespace sponge {
 HWY_EXPORT(QuadBlend);
 }  // namespace sponge
 
-void quadBlendFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>&) {
+void quadBlendFilterFast(PixelBuffer pixels, int width, int height) {
     using namespace sponge;  // for the single-target browser build (see shade_simd.cpp)
     HWY_DYNAMIC_DISPATCH(QuadBlend)(pixels, width, height);
 }
