@@ -25,8 +25,7 @@ CameraPose cameraFor(Animation* a, const FlightInput& input) {
 
 }  // namespace
 
-FrameRequest nextFrame(Animation* animation, const FrameInput& input) {
-    Animation* a = animation;
+FrameRequest nextFrame(Animation* a, const FrameInput& input) {
     a->frame = a->frame + 1;
     a->clock = a->clock + CLOCK_STEP;
     a->pose = cameraFor(a, input.flight);
@@ -34,21 +33,19 @@ FrameRequest nextFrame(Animation* animation, const FrameInput& input) {
     return {a->frame, a->clock, a->pose, raw ? 0 : 1};
 }
 
-void startAt(Animation* animation, int first) {
-    animation->frame = first - 1;
-    animation->clock = clockAfter(first - 1);
-    if (animation->frame > 0) {
-        animation->pose = animation->flight ? flightPose(*animation->flight, animation->frame) : framePose(animation->clock);
-    }
+void startAt(Animation* a, int first) {
+    a->frame = first - 1;
+    a->clock = clockAfter(first - 1);
+    if (a->frame > 0) a->pose = a->flight ? flightPose(*a->flight, a->frame) : framePose(a->clock);
 }
 
-void flyFrom(Animation* animation, int first) {
-    animation->flyFrom = first;
-    animation->flying = first == animation->frame + 1 && animation->frame > 0;
-    if (animation->flying) animation->freeFlight = startFreeFlight(animation->pose);
+void flyFrom(Animation* a, int first) {
+    a->flyFrom = first;
+    a->flying = first == a->frame + 1 && a->frame > 0;
+    if (a->flying) a->freeFlight = startFreeFlight(a->pose);
 }
 
-void stopFlying(Animation* animation) {
-    animation->flyFrom = 0;
-    animation->flying = false;
+void stopFlying(Animation* a) {
+    a->flyFrom = 0;
+    a->flying = false;
 }
