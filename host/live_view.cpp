@@ -58,7 +58,7 @@ bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, 
     drawFrame(request, view->setup, pixels, width, height);
     reportFrameRate(view->platform);
     std::string error;
-    if (!view->record->add(request.frame, request.pose, &error)) {
+    if (!view->record->add(request, &error)) {
         printError(error);
         view->recordFailed = true;
         return false;

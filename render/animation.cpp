@@ -29,7 +29,8 @@ FrameRequest nextFrame(Animation* a, const FrameInput& input) {
     a->frame = a->frame + 1;
     a->clock = a->clock + CLOCK_STEP;
     a->pose = cameraFor(a, input.flight);
-    const bool raw = input.spaceHeld || (a->rawFirst > 0 && a->frame >= a->rawFirst && a->frame <= a->rawLast);
+    const bool raw = input.spaceHeld || (a->rawFirst > 0 && a->frame >= a->rawFirst && a->frame <= a->rawLast) ||
+                     (a->flight && flightRaw(*a->flight, a->frame));
     return {a->frame, a->clock, a->pose, raw ? 0 : 1};
 }
 

@@ -15,7 +15,8 @@ struct Animation {
     float clock = 0.0f;
     CameraPose pose = {};
 
-    // The camera flies this flight (the caller keeps it). Null: the fixed path, or free flight.
+    // The camera flies this flight (the caller keeps it), and its frames marked raw are drawn
+    // raw. Null: the fixed path, or free flight.
     const Flight* flight = nullptr;
     // Free flight from this frame on, the frames before it on the fixed path; 0: none.
     int flyFrom = 0;

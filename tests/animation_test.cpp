@@ -52,6 +52,19 @@ TEST(Animation, RawFramesAreTheRangeAndTheFramesSpaceIsHeldFor) {
     }
 }
 
+// A recorded flight marks the frames that were drawn raw; played, they are raw again.
+TEST(Animation, AFlightsRawMarksAreRawFrames) {
+    Flight flight;
+    flight.keys = {{1, framePose(1.0f), false}, {2, framePose(1.0f), true}, {3, framePose(1.0f), true},
+                   {4, framePose(1.0f), false}};
+    Animation animation = fixedPathAnimation(4, 4);
+    animation.flight = &flight;
+    const std::vector<int> blended = {1, 0, 0, 0, 1};  // frame 4 by the range, frame 5 holds the last key's
+    for (size_t i = 0; i < blended.size(); ++i) {
+        EXPECT_EQ(nextFrame(&animation, FrameInput{}).blendEnabled, blended[i]) << "frame " << i + 1;
+    }
+}
+
 // Going on from a frame is the same as having requested every frame before it, on the fixed
 // path and on a flight alike.
 TEST(Animation, StartingAtAFrameGivesTheRequestsOfTheWholeRun) {

@@ -30,7 +30,7 @@ Flight parsed(const std::string& text) {
     return flight;
 }
 
-TEST(FlightFile, EveryFiniteFloatReadsBackToItsBits) {
+TEST(FlightFile, EveryFiniteFloatAndTheRawFlagReadBack) {
     std::mt19937 rng(11);
     std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
                                  std::numeric_limits<float>::min(), 0.1f, 1.0f / 3.0f, 16777217.0f, 524288.0f};
@@ -43,14 +43,15 @@ TEST(FlightFile, EveryFiniteFloatReadsBackToItsBits) {
     for (size_t i = 0; i + 5 <= values.size(); i += 5) {
         const CameraPose pose{{values[i], values[i + 1], values[i + 2]}, {values[i + 3], values[i + 4]},
                               static_cast<int32_t>(i % 2)};
-        keys.push_back({static_cast<int>(i / 5 + 1), pose});
-        text += flightLine(keys.back().frame, pose);
+        keys.push_back({static_cast<int>(i / 5 + 1), pose, i % 3 == 0});
+        text += flightLine(keys.back().frame, pose, keys.back().raw);
     }
     const Flight flight = parsed(text);
     ASSERT_EQ(flight.keys.size(), keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         ASSERT_EQ(flight.keys[i].frame, keys[i].frame);
-        ASSERT_TRUE(samePose(flight.keys[i].pose, keys[i].pose)) << "line " << i + 2 << ": " << flightLine(keys[i].frame, keys[i].pose);
+        ASSERT_EQ(flight.keys[i].raw, keys[i].raw);
+        ASSERT_TRUE(samePose(flight.keys[i].pose, keys[i].pose)) << "line " << i + 2 << ": " << flightLine(keys[i].frame, keys[i].pose, keys[i].raw);
     }
 }
 
@@ -88,12 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlightCase{"CommentsOnly", "# nothing\n\n# here\n", "3: the flight holds no poses"},
         BadFlightCase{"TruncatedLine", "1 0 0 0 0 0 0\n2 0.5 0.5\n",
                       "2: the line is cut short: 3 of the 7 fields (frame p0 p1 p2 a1 a2 single)"},
-        BadFlightCase{"ExtraField", "1 0 0 0 0 0 0 speed=2\n", "1: unknown field 'speed=2' after the 7 fields"},
+        BadFlightCase{"ExtraField", "1 0 0 0 0 0 0 1 speed=2\n", "1: unknown field 'speed=2' after the 8 fields"},
+        BadFlightCase{"RawNotAFlag", "1 0 0 0 0 0 0 speed=2\n", "1: raw: expected 0 or 1, got 'speed=2'"},
         BadFlightCase{"WordForNumber", "1 0 zero 0 0 0 0\n", "1: p1: expected a number, got 'zero'"},
         BadFlightCase{"TrailingJunk", "1 0 0 0 0.5deg 0 0\n", "1: a1: expected a number, got '0.5deg'"},
         BadFlightCase{"Infinity", "1 0 0 0 0 inf 0\n", "1: a2: 'inf' is not a finite number"},
         BadFlightCase{"Nan", "1 -nan 0 0 0 0 0\n", "1: p0: '-nan' is not a finite number"},
-        BadFlightCase{"TooLargeForAFloat", "1 0 0 1e39 0 0 0\n", "1: p2: '1e39' is not a finite number"},
+        BadFlightCase{"TooLargeForAFloat", "1 0 0 1e39 0 0 0\n",
+                      "1: p2: '1e39' is beyond single precision (at most 3.4028235e+38)"},
         BadFlightCase{"FrameZero", "0 0 0 0 0 0 0\n", "1: frame: expected a whole decimal number from 1 to 2147483647, got '0'"},
         BadFlightCase{"FrameFraction", "1.5 0 0 0 0 0 0\n",
                       "1: frame: expected a whole decimal number from 1 to 2147483647, got '1.5'"},
@@ -101,8 +104,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "1: frame: expected a whole decimal number from 1 to 2147483647, got '2147483648'"},
         BadFlightCase{"SingleNotAFlag", "1 0 0 0 0 0 2\n", "1: single: expected 0 or 1, got '2'"},
         BadFlightCase{"Repeated", "1 0 0 0 0 0 0\n# again\n1 0 0 0 0 0 0\n", "3: frame 1 is repeated: frames must increase"},
-        BadFlightCase{"OutOfOrder", "5 0 0 0 0 0 0\n4 0 0 0 0 0 0\n", "2: frame 4 comes after frame 5: frames must increase"}),
+        BadFlightCase{"OutOfOrder", "5 0 0 0 0 0 0\n4 0 0 0 0 0 0\n", "2: frame 4 comes after frame 5: frames must increase"},
+        // Keys this large make infinities and NaN between them: nothing a camera can be.
+        BadFlightCase{"CurveBeyondSinglePrecision", "1 3e38 0 0 0 0 0\n5 -3e38 0 0 0 0 0\n",
+                      " frames 2-4 lie on a curve through frame 1, whose values beyond 1e37 would take it past "
+                      "single precision"}),
     CaseLabel());
+
+// A key with frames to fill on neither side is no curve's: a flight of every frame may hold
+// any finite value; and the curve of the largest keys allowed stays finite.
+TEST(Keyframes, LargeValuesOnlyWhereACurvePassesThrough) {
+    EXPECT_EQ(parsed("1 3e38 0 0 0 0 0\n2 -3e38 0 0 0 0 0\n").keys.size(), 2u);
+    const Flight flight = parsed("1 1e37 -1e37 1e37 -1e37 1e37 0\n4 -1e37 1e37 -1e37 1e37 -1e37 0\n"
+                                 "8 1e37 -1e37 1e37 -1e37 1e37 0\n9 -1e37 1e37 -1e37 1e37 -1e37 0\n");
+    for (int frame = 1; frame <= 9; ++frame) {
+        const CameraPose pose = flightPose(flight, frame);
+        for (const float v : {pose.position[0], pose.position[1], pose.position[2], pose.angle[0], pose.angle[1]}) {
+            EXPECT_TRUE(std::isfinite(v)) << frame;
+        }
+    }
+}
 
 TEST(FlightFile, AnEndlessLineIsRefused) {
     Flight flight;
@@ -153,7 +174,7 @@ TEST(Keyframes, AFlightOfEveryFrameReplaysItsPoses) {
     for (int frame = 1; frame <= 300; ++frame) {
         t = t + CLOCK_STEP;
         poses.push_back(framePose(t));
-        text += flightLine(frame, poses.back());
+        text += flightLine(frame, poses.back(), false);
     }
     const Flight flight = parsed(text);
     for (int frame = 1; frame <= 300; ++frame) {

@@ -55,19 +55,26 @@ TEST(Resume, AfterCtrlCTheSequenceIsTheUninterruptedOne) {
     expectSameFolders(dir + "/whole", dir + "/resumed");
 }
 
-TEST(Resume, ADamagedOrMissingLastFileIsRenderedAgainFromTheOneBefore) {
+TEST(Resume, ADamagedLastFileOrAGapIsRenderedAgainFromTheFrameBefore) {
     const std::string dir = freshTestDir();
-    for (const char* folder : {"/whole", "/part", "/ppm-whole", "/ppm-part"}) fs::create_directories(dir + folder);
+    for (const char* folder : {"/whole", "/part", "/gap", "/ppm-whole", "/ppm-part"}) fs::create_directories(dir + folder);
     ASSERT_EQ(render(dir + "/whole/f-%d.png", {"--frames", "80"}).status, 0);
     ASSERT_EQ(render(dir + "/part/f-%d.png", {"--frames", "60"}).status, 0);
-    // The newest cut short, the one before it missing: frame 58 is where it goes on.
+    // The newest cut short: frame 59 is where it goes on.
     const std::string last = readFile(dir + "/part/f-60.png");
     std::ofstream(dir + "/part/f-60.png", std::ios::binary) << last.substr(0, last.size() / 2);
-    fs::remove(dir + "/part/f-59.png");
     const ProgramResult resumed = render(dir + "/part/f-%d.png", {"--frames", "80", "--resume"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_NE(resumed.err.find("'" + dir + "/part/f-60.png' does not read"), std::string::npos) << resumed.err;
     expectSameFolders(dir + "/whole", dir + "/part");
+
+    // A file missing in the middle: it goes on from the one before, and no gap stays.
+    ASSERT_EQ(render(dir + "/gap/f-%d.png", {"--frames", "60"}).status, 0);
+    fs::remove(dir + "/gap/f-11.png");
+    const ProgramResult filled = render(dir + "/gap/f-%d.png", {"--frames", "80", "--resume"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_NE(filled.err.find("frame 11 (" + dir + "/gap/f-11.png) is missing"), std::string::npos) << filled.err;
+    expectSameFolders(dir + "/whole", dir + "/gap");
 
     // A PPM holds the frame as well, though not its settings.
     ASSERT_EQ(render(dir + "/ppm-whole/f-%d.ppm", {"--frames", "80"}).status, 0);

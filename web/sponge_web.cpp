@@ -48,7 +48,7 @@ struct WebSession {
     RenderSetup setup;
     PlatformAnswers platform;  // the clock and the frame-rate line
     PaceSchedule pace;
-    std::vector<CameraPose> recorded;  // the pose of frame i + 1
+    std::vector<FrameRequest> recorded;  // frame i + 1's
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
 
@@ -187,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls,
     const FrameRequest request = nextFrame(&s->animation, input);
     drawFrame(request, s->setup, s->pixels.get(), s->width, s->height);
     reportFrameRate(s->platform);
-    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request.pose);
+    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request);
     return request.frame;
 }
 
@@ -207,7 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* spongeFlightText(WebSession* s) {
     s->text.clear();
     if (s->recorded.size() >= MOST_RECORDED) return s->text.c_str();
     s->text = flightHeader();
-    for (size_t i = 0; i < s->recorded.size(); ++i) s->text += flightLine(static_cast<int>(i + 1), s->recorded[i]);
+    for (const FrameRequest& r : s->recorded) s->text += flightLine(r.frame, r.pose, r.blendEnabled == 0);
     return s->text.c_str();
 }
 

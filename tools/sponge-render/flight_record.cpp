@@ -23,7 +23,7 @@ bool FlightRecord::open(const std::string& path, std::string* error) {
     return false;
 }
 
-bool FlightRecord::add(int frame, const CameraPose& pose, std::string* error) {
+bool FlightRecord::add(const FrameRequest& request, std::string* error) {
     if (path_.empty()) return true;
     if (!created_) {
         std::string reason;
@@ -34,7 +34,7 @@ bool FlightRecord::add(int frame, const CameraPose& pose, std::string* error) {
         created_ = true;
         pending_ = flightHeader();
     }
-    pending_ += flightLine(frame, pose);
+    pending_ += flightLine(request.frame, request.pose, request.blendEnabled == 0);
     return pending_.size() < BLOCK || flush(error);
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/camera_pose.h"
+#include "render/frame_request.h"
 #include "tools/plumbing/atomic_file.h"
 
 class FlightRecord {
@@ -12,9 +12,9 @@ public:
     // Checks, before any frame is rendered, that path can be written. Creates nothing. A record
     // never opened records nothing.
     bool open(const std::string& path, std::string* error);
-    // The pose of frame (1, 2, ... in order), after the frame is drawn; the first one creates
-    // the file.
-    bool add(int frame, const CameraPose& pose, std::string* error);
+    // The pose of a frame (1, 2, ... in order) and whether it was drawn raw, after the frame is
+    // drawn; the first one creates the file.
+    bool add(const FrameRequest& request, std::string* error);
     // Puts what was recorded under its name (nothing when no frame was).
     bool finish(std::string* error);
     // After a failure: removes anything partial.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "flight/flight_file.h"
+
 namespace {
 
 // FNV-1a, 64 bits: enough to tell two flight files apart.
@@ -36,6 +38,14 @@ const std::string* valueOf(const ImageText& text, const std::string& key) {
     return nullptr;
 }
 
+// The flight as this program writes it: the same flight in other words (CRLF, comments,
+// hexadecimal floats) is the same text here.
+std::string flightText(const Flight& flight) {
+    std::string text;
+    for (const FlightKey& key : flight.keys) text += flightLine(key.frame, key.pose, key.raw);
+    return text;
+}
+
 }  // namespace
 
 FrameStamp frameStamp(const RenderPlan& plan) {
@@ -43,7 +53,7 @@ FrameStamp frameStamp(const RenderPlan& plan) {
     FrameStamp stamp;
     stamp.size = std::to_string(options.width) + "x" + std::to_string(options.height);
     stamp.filter = options.filterName;
-    stamp.camera = options.flightPath.empty() ? "fixed path" : "flight " + textHash(plan.flightText);
+    stamp.camera = options.flightPath.empty() ? "fixed path" : "flight " + textHash(flightText(plan.flight));
     stamp.raw = options.rawFrom == 0 ? "none" : std::to_string(options.rawFrom) + "-" + std::to_string(options.rawTo);
     if (options.explore) stamp.camera = "free flight";
     stamp.version = SPONGE_VERSION;

@@ -11,7 +11,7 @@
 struct FrameStamp {
     std::string size;     // "WxH"
     std::string filter;   // "cross", "quad", "none"
-    std::string camera;   // "fixed path", or "flight" and a hash of the flight file's text
+    std::string camera;   // "fixed path", "free flight", or "flight" and a hash of its keys
     std::string raw;      // "FROM-TO" or "none"
     std::string version;  // the version of sponge-render
 };

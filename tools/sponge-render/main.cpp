@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/standard_streams.h"
@@ -40,9 +41,8 @@ void limitThreads() {
     capRenderThreads(MOST_THREADS);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program; its exit status.
+int run(int argc, char** argv) {
     const bool outputClosed = openStandardStreams();
     RenderOptions options;
     std::string message;
@@ -67,4 +67,16 @@ int main(int argc, char** argv) {
 #endif
     }
     return runPlan(plan, outputClosed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // A flight too large for the memory there is, say; never an abort.
+        printError("not enough memory");
+        return 1;
+    }
 }

@@ -77,6 +77,12 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
         if (!parseDecimal(*text, 0, 1000, &n)) return fail(decimalExpected(0, 1000, *text));
         o->pace = n;
     }
+    for (const auto& [name, path] : {std::pair{"--flight", &o->flightPath}, std::pair{"--record", &o->recordPath}}) {
+        if (const std::string* text = at(name)) {
+            if (text->empty()) return fail("expected a file name, got ''");
+            *path = *text;
+        }
+    }
     if (const std::string* text = at("--path")) {
         if (*text != "plain" && *text != "fast") return fail("expected fast or plain, got '" + *text + "'");
         o->path = *text == "plain" ? RenderPath::Plain : RenderPath::Fast;
@@ -129,13 +135,13 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
           "intended pace)");
     value("--path", "Code path: fast, or plain for the reference (default fast)");
     CLI::Option* flightOption =
-        app.add_option("--flight", options->flightPath,
-                       "Fly the camera as the flight file FILE says (frame p0 p1 p2 a1 a2 single per line; frames "
-                       "it leaves out lie on a smooth curve through those it gives) instead of the fixed path; "
-                       "--frames then defaults to its last frame and may not pass it");
-    app.add_option("--record", options->recordPath,
-                   "Write the camera pose of every rendered frame, from the first, to the flight file FILE "
-                   "(--flight renders it again, exactly)");
+        value("--flight",
+              "Fly the camera as the flight file FILE says (frame p0 p1 p2 a1 a2 single [raw] per line; frames it "
+              "leaves out lie on a smooth curve through those it gives) instead of the fixed path; --frames then "
+              "defaults to its last frame and may not pass it");
+    value("--record",
+          "Write the camera pose of every rendered frame, from the first, and whether it was raw, to the flight "
+          "file FILE (--flight renders it again, exactly)");
     app.add_flag("--resume", options->resume,
                  "With an image sequence: go on after the last frame already on disk (whose pixels and "
                  "settings it reads), as if the render had never stopped");

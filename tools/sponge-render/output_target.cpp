@@ -1,5 +1,8 @@
 #include "tools/sponge-render/output_target.h"
 
+#include <cstdint>
+
+#include "text/decimal.h"
 #include "text/file_names.h"
 
 namespace {
@@ -95,6 +98,34 @@ std::string sequenceFileName(const OutputTarget& target, int frame) {
         number.insert(0, target.numberWidth - number.size(), target.zeroPad ? '0' : ' ');
     }
     return target.prefix + number + target.suffix;
+}
+
+namespace {
+
+std::string namePrefix(const OutputTarget& target) {
+    const size_t slash = target.prefix.rfind('/');
+    return slash == std::string::npos ? target.prefix : target.prefix.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string sequenceFolder(const OutputTarget& target) {
+    const size_t slash = target.prefix.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.prefix.substr(0, slash);
+}
+
+bool sequenceFrameOf(const OutputTarget& target, const std::string& name, int* frame, bool* exact) {
+    const std::string start = namePrefix(target);
+    if (name.size() <= start.size() + target.suffix.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - target.suffix.size(), target.suffix.size(), target.suffix) != 0) {
+        return false;
+    }
+    const std::string number = name.substr(start.size(), name.size() - start.size() - target.suffix.size());
+    const size_t digits = number.find_first_not_of(' ');  // a %5d pads with blanks
+    if (digits == std::string::npos || !parseDecimal(number.substr(digits), 0, INT32_MAX, frame)) return false;
+    const std::string given = sequenceFileName(target, *frame);
+    *exact = given.size() >= name.size() && given.compare(given.size() - name.size(), name.size(), name) == 0;
+    return true;
 }
 
 std::string outcomeText(const OutputTarget& target, int first, int last) {

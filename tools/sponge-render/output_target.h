@@ -32,6 +32,14 @@ bool parseOutputTarget(const std::string& text, OutputTarget* target, std::strin
 // The file a sequence writes frame number frame to.
 std::string sequenceFileName(const OutputTarget& target, int frame);
 
+// The folder a sequence writes its files to ("." for the current one).
+std::string sequenceFolder(const OutputTarget& target);
+
+// Is name (a file name in the sequence's folder) a file of the sequence, its number padded
+// any way? True with *frame its number and *exact whether the name is the very one
+// sequenceFileName gives (padding included).
+bool sequenceFrameOf(const OutputTarget& target, const std::string& name, int* frame, bool* exact);
+
 // What a summary says became of frames first..last written to target: "wrote ...", or
 // "nothing written" when last < first.
 std::string outcomeText(const OutputTarget& target, int first, int last);

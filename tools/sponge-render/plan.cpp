@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "flight/keyframes.h"
+#include "text/file_names.h"
 #include "tools/plumbing/file_io.h"
 #include "tools/sponge-render/video_encodings.h"
 
@@ -57,14 +58,20 @@ bool checkAgainstLastFrame(const RenderPlan& plan, const std::string& whose, std
     return true;
 }
 
+// The flight file a line at a time: a file that is no flight is refused at its first bad line,
+// however large it is.
 bool readFlight(RenderPlan* plan, std::string* message) {
     const RenderOptions& o = plan->options;
-    std::string reason;
-    if (!readWholeFile(o.flightPath, LARGEST_FLIGHT, &plan->flightText, &reason)) {
-        *message = "--flight: cannot read '" + o.flightPath + "': " + reason;
-        return false;
+    FlightReader reader;
+    reader.name = o.flightPath;
+    std::string reason, bad;
+    const auto line = [&](std::string_view text) { return readFlightLine(&reader, text, &bad); };
+    switch (readLines(o.flightPath, FLIGHT_LONGEST_LINE, LARGEST_FLIGHT, line, &reason)) {
+        case LinesRead::Done: break;
+        case LinesRead::Stopped: *message = "--flight: " + bad; return false;
+        case LinesRead::Failed: *message = "--flight: cannot read '" + o.flightPath + "': " + reason; return false;
     }
-    if (!parseFlight(plan->flightText, o.flightPath, &plan->flight, &reason)) {
+    if (!finishFlight(&reader, &plan->flight, &reason)) {
         *message = "--flight: " + reason;
         return false;
     }
@@ -77,6 +84,43 @@ bool readFlight(RenderPlan* plan, std::string* message) {
         return false;
     }
     return checkAgainstLastFrame(*plan, std::to_string(plan->lastFrame) + ", the last of " + o.flightPath, message);
+}
+
+// Does the plan's --output write the file at path (any frame of a sequence, or its one file)?
+bool outputWrites(const RenderPlan& plan, const std::string& path) {
+    const OutputTarget& out = plan.options.output;
+    switch (out.kind) {
+        case OutputKind::None: return false;
+        case OutputKind::Sequence: {
+            const size_t slash = path.rfind('/');
+            const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            int frame = 0;
+            bool exact = false;
+            return sequenceFrameOf(out, name, &frame, &exact) && frame >= plan.options.from &&
+                   frame <= plan.lastFrame && sameFile(sequenceFileName(out, frame), path);
+        }
+        default: return sameFile(out.path, path);
+    }
+}
+
+// One file as input and output, or as two outputs, would lose what one of them holds.
+bool checkFilesApart(const RenderPlan& plan, std::string* message) {
+    const RenderOptions& o = plan.options;
+    if (!o.recordPath.empty() && !o.flightPath.empty() && sameFile(o.recordPath, o.flightPath)) {
+        *message = "--record: " + quoted(o.recordPath) + " is the --flight file itself; record to another file";
+        return false;
+    }
+    if (!o.recordPath.empty() && outputWrites(plan, o.recordPath)) {
+        *message = "--record: " + quoted(o.recordPath) +
+                   (o.output.toStandardOutput() ? std::string(" is standard output, where --output - streams the video")
+                                                : " is also written by --output " + quoted(o.output.path));
+        return false;
+    }
+    if (!o.flightPath.empty() && outputWrites(plan, o.flightPath)) {
+        *message = "--output: " + quoted(o.output.path) + " would replace the --flight file " + quoted(o.flightPath);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -109,6 +153,7 @@ bool makePlan(const RenderOptions& options, RenderPlan* plan, std::string* messa
     }
     if (!checkEncoderChoice(o.output, message)) return false;
     if (!o.flightPath.empty() && !readFlight(&p, message)) return false;
+    if (!checkFilesApart(p, message)) return false;
     *plan = std::move(p);
     return true;
 }

@@ -15,7 +15,6 @@ struct RenderPlan {
     int lastFrame = 1;
     int pace = 60;           // frames a window shows a second; 0: as many as it renders
     Flight flight;           // read from options.flightPath
-    std::string flightText;  // the file's text, which the PNGs name the flight by
 };
 
 // The plan for options, reading the flight file they name. False with *message, one line naming

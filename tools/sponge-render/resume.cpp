@@ -6,43 +6,56 @@
 #include <string>
 #include <vector>
 
-#include "text/decimal.h"
 #include "tools/plumbing/image_codec.h"
 #include "tools/sponge-render/messages.h"
 
 namespace {
 
-// The frame numbers a sequence's files in its folder carry, between first and last.
-std::vector<int> framesOnDisk(const OutputTarget& target, int first, int last) {
-    const size_t slash = target.prefix.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.prefix.substr(0, slash + 1);
-    const std::string start = slash == std::string::npos ? target.prefix : target.prefix.substr(slash + 1);
-    std::vector<int> frames;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return frames;
+struct SequenceOnDisk {
+    std::vector<int> frames;  // between first and last, under this run's names, in increasing order
+    std::string otherName;    // a file of a frame between them named with another padding, if any
+};
+
+SequenceOnDisk sequenceOnDisk(const OutputTarget& target, int first, int last) {
+    SequenceOnDisk found;
+    DIR* dir = opendir(sequenceFolder(target).c_str());
+    if (dir == nullptr) return found;
     while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= start.size() + target.suffix.size() || name.compare(0, start.size(), start) != 0) continue;
-        const std::string number = name.substr(start.size(), name.size() - start.size() - target.suffix.size());
-        const size_t digits = number.find_first_not_of(' ');  // a %5d pads with blanks
-        int n = 0;
-        if (digits == std::string::npos || !parseDecimal(number.substr(digits), first, last, &n)) continue;
-        // Only the name this run would give the frame, padding and all.
-        const std::string path = sequenceFileName(target, n);
-        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
-            frames.push_back(n);
+        int frame = 0;
+        bool exact = false;
+        if (!sequenceFrameOf(target, entry->d_name, &frame, &exact) || frame < first || frame > last) continue;
+        if (exact) {
+            found.frames.push_back(frame);
+        } else if (found.otherName.empty()) {
+            found.otherName = entry->d_name;
         }
     }
     closedir(dir);
-    std::sort(frames.rbegin(), frames.rend());
-    return frames;
+    std::sort(found.frames.begin(), found.frames.end());
+    return found;
 }
 
 }  // namespace
 
 int resumePoint(const RenderPlan& plan, const FrameStamp& stamp, uint32_t* pixels) {
     const RenderOptions& options = plan.options;
-    for (const int frame : framesOnDisk(options.output, options.from, plan.lastFrame)) {
+    const SequenceOnDisk disk = sequenceOnDisk(options.output, options.from, plan.lastFrame);
+    if (disk.frames.empty() && !disk.otherName.empty()) {
+        printError("--resume: the files on disk are named like '" + disk.otherName + "', this command's like '" +
+                   sequenceFileName(options.output, options.from) + "'");
+        return -1;
+    }
+    // Only frames that follow --from without a gap: a missing one is rendered again, and every
+    // frame after it, so that no gap stays.
+    size_t run = 0;
+    while (run < disk.frames.size() && disk.frames[run] == options.from + static_cast<int>(run)) ++run;
+    if (run < disk.frames.size()) {
+        const int missing = options.from + static_cast<int>(run);
+        printNotice("--resume: frame " + std::to_string(missing) + " (" + sequenceFileName(options.output, missing) +
+                    ") is missing; it and the frames after it are rendered again");
+    }
+    for (size_t i = run; i-- > 0;) {
+        const int frame = disk.frames[i];
         const std::string path = sequenceFileName(options.output, frame);
         ImageRead image;
         std::string reason;
@@ -65,4 +78,3 @@ int resumePoint(const RenderPlan& plan, const FrameStamp& stamp, uint32_t* pixel
     }
     return 0;
 }
-

@@ -59,7 +59,7 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
         if (frame == options.from) benchStart = progress.elapsedSeconds();
         const FrameRequest request = nextFrame(&animation, FrameInput{});
         drawFrame(request, setup, pixels, options.width, options.height);
-        if (!record.add(request.frame, request.pose, &error)) return fail(error);
+        if (!record.add(request, &error)) return fail(error);
         if (frame == startFrame && workspace.team && workspace.team->size() < workspace.team->wanted()) {
             printNotice("the system started only " + std::to_string(workspace.team->size()) + " of the " +
                         std::to_string(workspace.team->wanted()) + " threads asked for; rendering with those");
