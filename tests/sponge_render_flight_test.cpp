@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadFlightRunCase{"Missing", nullptr, {}, "--flight: cannot read 'FLIGHT': No such file or directory"},
         BadFlightRunCase{"NotFinite", "# a flight\n1 0.5 0.5 0.5 0 0 0\n2 0.5 0.5 0.5 0 1e40 0\n", {},
-                         "--flight: FLIGHT:3: a2: '1e40' is not a finite number"},
+                         "--flight: FLIGHT:3: a2: '1e40' is beyond single precision (at most 3.4028235e+38)"},
         BadFlightRunCase{"Empty", "", {}, "--flight: FLIGHT:1: the flight holds no poses"},
         BadFlightRunCase{"FramesPastItsEnd", "1 0.5 0.5 0.5 0 0 0\n30 0.5 1 0.5 0 0 0\n", {"--frames", "31"},
                          "--frames: 31 is after the last frame of the flight (30 in FLIGHT)"},
