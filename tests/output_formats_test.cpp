@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "text/printable.h"
 #include "tools/plumbing/y4m.h"
 #include "tools/sponge-render/output_target.h"
 #include "tools/sponge-render/progress.h"
@@ -174,6 +175,23 @@ TEST(BenchText, OneRayPerPixel) {
     plan.options.height = 50;
     EXPECT_EQ(benchLine(plan, 300, 2.0, 2, "AVX2"),
               "frames 300  size 100x50  filter cross  seconds 2.000  fps 150.00  Mrays/s 0.750  threads 2  path AVX2");
+}
+
+// Messages show what a user typed: nothing in it may break the line, command the terminal or
+// turn the text around; what is plain text, in any script, stays as it is.
+TEST(PrintableText, ControlsDirectionMarksAndBrokenBytesAreWrittenOut) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"a\nb\t\r", "a\\nb\\t\\r"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+        {"C1 \xc2\x85 \xc2\x9b", "C1 \\u0085 \\u009b"},
+        {"\xe2\x80\xae""gnp.exe \xe2\x81\xa6 \xd8\x9c \xe2\x80\xa8", "\\u202egnp.exe \\u2066 \\u061c \\u2028"},
+        {"\xff \xc0\xaf \xed\xa0\x80 \xe2\x82", "\\xff \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
+        {"f\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 %d.png", "f\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 %d.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -185,8 +185,8 @@ TEST(Encode, MissingFfmpegIsSaidBeforeAnyFrameIsRendered) {
 struct FailingFfmpegCase {
     const char* label;
     const char* script;  // stands in for ffmpeg
+    std::vector<std::string> said;  // in the message
 };
-
 
 class FailingFfmpegTest : public testing::TestWithParam<FailingFfmpegCase> {};
 
@@ -207,8 +207,7 @@ TEST_P(FailingFfmpegTest, ReasonIsReportedAndNoFileLeft) {
     session.environment = environmentWithPath(bin);
     const ProgramResult r = runSession(SPONGE_RENDER_PATH, session);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unknown encoder 'libx264'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("status 1"), std::string::npos) << r.err;
+    for (const std::string& said : GetParam().said) EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     EXPECT_TRUE(listDir(out).empty());
 }
 
@@ -216,9 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailingFfmpegTest,
     testing::Values(
         // Gone before reading a frame: sponge-render's writes fail with a broken pipe.
-        FailingFfmpegCase{"AtOnce", "echo \"Unknown encoder 'libx264'\" >&2\nexit 1\n"},
+        FailingFfmpegCase{"AtOnce", "echo \"Unknown encoder 'libx264'\" >&2\nexit 1\n",
+                          {"Unknown encoder 'libx264'", "status 1"}},
         // Reads every frame, then fails while finishing.
-        FailingFfmpegCase{"AtTheEnd", "/bin/cat >/dev/null\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n"}),
+        FailingFfmpegCase{"AtTheEnd", "/bin/cat >/dev/null\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n",
+                          {"Unknown encoder 'libx264'", "status 1"}},
+        // Reads every frame and exits well, having written nothing: no video, and no success.
+        FailingFfmpegCase{"WritesNothing", "/bin/cat >/dev/null\nexit 0\n", {"ffmpeg ended well but wrote nothing"}}),
     CaseLabel());
 
 struct UnwritableCase {

@@ -55,6 +55,17 @@ std::string temporaryNameFor(const std::string& name, long nameMax) {
 }
 
 bool prepareFileTarget(const std::string& path, FileTarget* target, std::string* error) {
+    // A pipe or a device is written where it is, by the name given: the links the kernel
+    // follows to one (/dev/stdout, a shell's /dev/fd/63) lead nowhere a path can.
+    struct stat given;
+    if (stat(path.c_str(), &given) == 0 && (S_ISFIFO(given.st_mode) || S_ISCHR(given.st_mode) || S_ISSOCK(given.st_mode))) {
+        if (access(path.c_str(), W_OK) != 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        *target = {path, true};
+        return true;
+    }
     std::string resolved;
     if (!followLinks(path, &resolved, error)) return false;
     const std::string folder = folderOf(resolved);
@@ -63,14 +74,6 @@ bool prepareFileTarget(const std::string& path, FileTarget* target, std::string*
         if (S_ISDIR(st.st_mode)) {
             *error = "it is a folder";
             return false;
-        }
-        if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-            if (access(resolved.c_str(), W_OK) != 0) {
-                *error = std::strerror(errno);
-                return false;
-            }
-            *target = {resolved, true};
-            return true;
         }
         if (!S_ISREG(st.st_mode)) {
             *error = "it is neither a regular file nor a FIFO or a device";

@@ -92,10 +92,13 @@ bool writeImageFile(const FileTarget& target, ImageFormat format, const uint32_t
     OutputFile out;
     if (!out.create(target, error)) return false;
     // The stream owns the descriptor from here; the OutputFile only renames or removes.
-    FILE* file = fdopen(dup(out.fd()), "wb");
+    const int fd = dup(out.fd());
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    const int openError = errno;
     out.closeDescriptor();
     if (!file) {
-        *error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        *error = std::strerror(openError);
         return false;
     }
     std::string reason;

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,13 @@ public:
         std::string reason;
         if (!finishChild(&ffmpeg_, &reason)) {
             *error = "cannot encode " + quoted(target_.path) + ": " + reason;
+            abandon();
+            return false;
+        }
+        // An ffmpeg that took every frame and wrote nothing made no video, whatever it says.
+        struct stat written;
+        if (!file_.stream && (stat(out_.writtenPath().c_str(), &written) != 0 || written.st_size == 0)) {
+            *error = "cannot encode " + quoted(target_.path) + ": ffmpeg ended well but wrote nothing";
             abandon();
             return false;
         }

@@ -64,7 +64,14 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
         o->output.encoder.lossless = lossless;
     }
     if (const std::string* text = at("--quality")) {
-        if (!parseDecimal(*text, 0, 63, &o->output.encoder.quality)) return fail(decimalExpected(0, 63, *text));
+        // The range of the codec the output names; without a video, the plan says why not.
+        const bool video = o->output.kind == OutputKind::Encoded;
+        const int most = video ? videoEncoding(o->output.container).mostQuality : 63;
+        if (!parseDecimal(*text, 0, most, &o->output.encoder.quality)) {
+            const std::string codec = video ? " for " + codecAndExtensions(o->output.container) : "";
+            return fail("expected a whole decimal number from 0 to " + std::to_string(most) + codec + ", got '" + *text +
+                        "'");
+        }
     }
     if (const std::string* text = at("--preset")) {
         bool known = false;

@@ -13,7 +13,8 @@ namespace {
 // more than that, and a device or a huge file named by mistake is refused rather than read.
 constexpr long long LARGEST_FLIGHT = 1LL << 30;
 
-// --quality, --preset and --lossless only where ffmpeg encodes, and only what its encoder takes.
+// --quality, --preset and --lossless only where ffmpeg encodes, and only what its encoder takes
+// (the options read the quality within its codec's range).
 bool checkEncoderChoice(const OutputTarget& target, std::string* message) {
     const EncoderChoice& e = target.encoder;
     const bool quality = e.quality >= 0, preset = !e.preset.empty();
@@ -32,12 +33,6 @@ bool checkEncoderChoice(const OutputTarget& target, std::string* message) {
             *message = std::string(quality ? "--quality" : "--preset") + ": a lossless video has no quality or preset";
             return false;
         }
-    }
-    const int most = videoEncoding(target.container).mostQuality;
-    if (quality && e.quality > most) {
-        *message = "--quality: expected 0 to " + std::to_string(most) + " for " + codecAndExtensions(target.container) +
-                   ", got " + std::to_string(e.quality);
-        return false;
     }
     return true;
 }
