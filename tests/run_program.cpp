@@ -95,7 +95,8 @@ ProgramResult runSession(const std::string& path, const ProgramSession& session)
             break;
         }
         if (sent && !thenSent &&
-            std::chrono::steady_clock::now() - sentAt >= std::chrono::milliseconds(session.thenAfterMs)) {
+            (session.thenWhen ? session.thenWhen(result.err)
+                              : std::chrono::steady_clock::now() - sentAt >= std::chrono::milliseconds(session.thenAfterMs))) {
             kill(-pid, session.thenSignal);
             thenSent = true;
         }

@@ -43,9 +43,10 @@ struct ProgramSession {
     // arrived on standard error so far, ...
     int signal = 0;
     std::function<bool(const std::string& err)> sendWhen;
-    // ... and then this one, thenAfterMs later.
+    // ... and then this one, thenAfterMs later, or (when set) once thenWhen returns true.
     int thenSignal = 0;
     int thenAfterMs = 0;
+    std::function<bool(const std::string& err)> thenWhen;
 };
 
 ProgramResult runSession(const std::string& path, const ProgramSession& session);

@@ -166,6 +166,81 @@ struct EndingSignalCase {
 
 class EndingSignalTest : public testing::TestWithParam<EndingSignalCase> {};
 
+struct BlockedCase {
+    const char* label;
+    const char* fifo;           // made in the test's folder, with no reader; null: none
+    const char* ffmpeg;         // stands in for ffmpeg; null: the real one
+    std::vector<std::string> args;
+    const char* blocked;        // what shows the program is blocked: text on standard error, or
+    bool startedFile;           // the stand-in ffmpeg's file "started"
+    std::vector<const char*> said;  // after the stop
+};
+
+class BlockedTest : public testing::TestWithParam<BlockedCase> {};
+
+// A program blocked on a reader that never comes, or on an ffmpeg that never answers, ends at
+// the first stop: a handler that only sets a flag would leave it waiting for ever.
+TEST_P(BlockedTest, TheFirstStopEndsTheWait) {
+    const BlockedCase& c = GetParam();
+    const std::string dir = freshTestDir();
+    if (c.fifo) {
+        ASSERT_EQ(mkfifo((dir + "/" + c.fifo).c_str(), 0644), 0);
+    }
+    ProgramSession session;
+    session.args = {"--size", "16x12", "--frames", "100000"};
+    for (const std::string& a : c.args) session.args.push_back(a[0] == '/' ? dir + a : a);
+    if (c.ffmpeg) {
+        fs::create_directories(dir + "/bin");
+        std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\ntouch '" << dir << "/started'\n" << c.ffmpeg;
+        fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+        session.replaceEnvironment = true;
+        session.environment = environmentWithPath(dir + "/bin:/usr/bin:/bin");
+    }
+    session.signal = SIGTERM;
+    session.sendWhen = [&](const std::string& err) {
+        return c.startedFile ? fs::exists(dir + "/started") : err.find(c.blocked) != std::string::npos;
+    };
+    const ProgramResult r = runSession(SPONGE_RENDER_PATH, session);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    for (const char* said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_FALSE(processMentions(dir + "/bin/ffmpeg")) << "the stand-in ffmpeg is left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, BlockedTest,
+    testing::Values(
+        BlockedCase{"Y4mToAFifoNobodyReads", "f.y4m", nullptr, {"--output", "/f.y4m"},
+                    "waiting for a program to read", false, {"interrupted after 0 of 100000 frames"}},
+        BlockedCase{"RecordToAFifoNobodyReads", "r.flight", nullptr, {"--bench", "--record", "/r.flight"},
+                    "--record: waiting for a program to read", false, {"interrupted after 0 of 100000 frames"}},
+        BlockedCase{"AnFfmpegThatNeverAnswers", nullptr, "sleep 3600 & wait\n", {"--output", "/v.mp4"}, "",
+                    true, {"ffmpeg was ended: a stop was asked for while it ran"}}),
+    CaseLabel());
+
+// An ffmpeg that stops reading in the middle: the first stop ends the frame in hand and
+// waits for ffmpeg to finish the video, saying so; the second ends it at once.
+TEST(Blocked, AStalledEncodeIsWaitedForAndASecondStopEndsIt) {
+    const std::string dir = freshTestDir();
+    fs::create_directories(dir + "/bin");
+    std::ofstream(dir + "/bin/ffmpeg") << "#!/bin/sh\ncase \"$*\" in *'-f null'*) exit 0;; esac\n"
+                                       << "touch '" << dir << "/started'\nhead -c 100000 >/dev/null\n"
+                                       << "sleep 3600 & wait\n";
+    fs::permissions(dir + "/bin/ffmpeg", fs::perms::owner_all);
+    ProgramSession session;
+    session.args = {"--size", "64x48", "--frames", "100000", "--output", dir + "/v.mp4"};
+    session.replaceEnvironment = true;
+    session.environment = environmentWithPath(dir + "/bin:/usr/bin:/bin");
+    session.signal = SIGINT;
+    session.sendWhen = [&](const std::string&) { return fs::exists(dir + "/started"); };
+    session.thenSignal = SIGINT;
+    session.thenWhen = [](const std::string& err) { return err.find("waiting for ffmpeg to finish") != std::string::npos; };
+    const ProgramResult r = runSession(SPONGE_RENDER_PATH, session);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find("a second stop ends it at once"), std::string::npos) << r.err;
+    EXPECT_FALSE(processMentions(dir + "/bin/ffmpeg")) << "the stand-in ffmpeg is left running";
+    EXPECT_EQ(listDir(dir), std::vector<std::string>({"bin", "started"}));
+}
+
 // Signals that end a program at once still take ffmpeg and the temporary file with them.
 TEST_P(EndingSignalTest, LeavesNoTemporaryFileNorFfmpeg) {
     const EndingSignalCase& c = GetParam();

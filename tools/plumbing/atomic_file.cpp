@@ -108,12 +108,28 @@ bool prepareFileTarget(const std::string& path, FileTarget* target, std::string*
     return true;
 }
 
-bool OutputFile::create(const FileTarget& target, std::string* error) {
+bool OutputFile::create(const FileTarget& target, std::string* error, const std::function<void()>& waiting) {
     target_ = target;
     if (target.stream) {
-        fd_ = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) *error = std::strerror(errno);
-        return fd_ >= 0;
+        // A FIFO without a reader would block the open, where no signal could end the wait:
+        // it is tried again until a reader comes or a stop is asked for.
+        struct stat st;
+        const bool fifo = stat(target.path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+        for (bool told = false; (fd_ = open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)) < 0 &&
+                                errno == ENXIO && fifo;
+             told = true) {
+            if (!told && waiting) waiting();
+            if (!pauseUnlessStopped(100)) {
+                *error = "no reader came before the stop";
+                return false;
+            }
+        }
+        if (fd_ < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return true;
     }
     const std::string folder = folderOf(target.path);
     const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);

@@ -2,6 +2,7 @@
 // beside it and renamed over it when complete; a FIFO or a device is written in place.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Where the bytes of one output file go.
@@ -25,8 +26,10 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens the temporary file (or the stream) for writing. False with *error.
-    bool create(const FileTarget& target, std::string* error);
+    // Opens the temporary file (or the stream) for writing. A FIFO without a reader is waited
+    // for until one comes or a stop is asked for; waiting is called once when the wait begins.
+    // False with *error.
+    bool create(const FileTarget& target, std::string* error, const std::function<void()>& waiting = {});
     // The descriptor to write to, -1 before create.
     int fd() const { return fd_; }
     // The name the bytes are written under: the temporary file, or the stream itself.

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,9 +136,39 @@ bool startChild(const std::string& program, const std::vector<std::string>& args
     return true;
 }
 
-bool finishChild(ChildProcess* process, std::string* error) {
+namespace {
+
+// Waits in poll until the child ends; a stop asked for meanwhile ends the wait (false) when
+// stopEnds, or else calls waiting once and goes on waiting. Where the child cannot be watched
+// (a kernel without pidfd), true at once: the caller's waitpid waits.
+bool waitForEnd(pid_t pid, bool stopEnds, const std::function<void()>& waiting) {
+    const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (child < 0) return true;
+    bool told = false;
+    bool ended = false;
+    for (;;) {
+        const bool stopping = interruptRequested();
+        if (stopping && stopEnds) break;
+        pollfd watched[2] = {{child, POLLIN, 0}, {interruptDescriptor(), POLLIN, 0}};
+        // After a stop, a child that does not end within a second is said to be waited for.
+        const int n = poll(watched, stopping || watched[1].fd < 0 ? 1 : 2, stopping && !told ? 1000 : -1);
+        if (n == 0 && waiting) waiting();
+        told = told || n == 0;
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0 && watched[0].revents != 0) {
+            ended = true;
+            break;
+        }
+    }
+    close(child);
+    return ended;
+}
+
+bool finish(ChildProcess* process, std::string* error, bool stopEnds, const std::function<void()>& waiting) {
     if (process->input >= 0) close(process->input);
     process->input = -1;
+    const bool stopped = !waitForEnd(process->pid, stopEnds, waiting);
+    if (stopped) kill(-process->pid, SIGKILL);  // the group: what the child started goes too
     int status = 0;
     pid_t got;
     do {
@@ -144,20 +176,27 @@ bool finishChild(ChildProcess* process, std::string* error) {
     } while (got < 0 && errno == EINTR);
     forgetChild();
     process->pid = -1;
-    bool ok = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = !stopped && got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok) {
-        const std::string how = got <= 0             ? std::string("could not be waited for")
+        const std::string how = stopped            ? std::string("was ended: a stop was asked for while it ran")
+                                : got <= 0          ? std::string("could not be waited for")
                                 : WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
                                                     : "was killed by signal " + std::to_string(WTERMSIG(status));
-        *error = process->name + " " + how + ": " + lastMessages(process->log);
+        *error = process->name + " " + how + (stopped ? "" : ": " + lastMessages(process->log));
     }
     if (process->log) std::fclose(process->log);
     process->log = nullptr;
     return ok;
 }
 
+}  // namespace
+
+bool finishChild(ChildProcess* process, std::string* error, const std::function<void()>& waiting) {
+    return finish(process, error, false, waiting);
+}
+
 bool runChild(const std::string& program, const std::vector<std::string>& args, std::string* error) {
     ChildProcess process;
     if (!startChild(program, args, &process, error)) return false;
-    return finishChild(&process, error);
+    return finish(&process, error, true, {});
 }

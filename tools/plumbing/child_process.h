@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ struct ChildProcess {
 bool startChild(const std::string& program, const std::vector<std::string>& args, ChildProcess* child,
                 std::string* error);
 
-// Closes the child's input and waits for it. False with *error holding its exit status and
-// last messages unless it exited with status 0.
-bool finishChild(ChildProcess* child, std::string* error);
+// Closes the child's input and waits for it to end. A stop asked for meanwhile does not end
+// the wait (the child is finishing what it was given); waiting is called once when one comes,
+// to say what the program waits for. False with *error holding its exit status and last
+// messages unless it exited with status 0.
+bool finishChild(ChildProcess* child, std::string* error, const std::function<void()>& waiting = {});
 
-// Runs program with args to its end, with nothing on its standard input. False with *error
-// (its exit status and last messages, or why it could not start) unless it exited with 0.
+// Runs program with args to its end, with nothing on its standard input; a stop asked for
+// meanwhile ends it. False with *error (its exit status and last messages, why it could not
+// start, or that it was stopped) unless it exited with 0.
 bool runChild(const std::string& program, const std::vector<std::string>& args, std::string* error);

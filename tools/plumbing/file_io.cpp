@@ -1,6 +1,7 @@
 #include "tools/plumbing/file_io.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "tools/plumbing/interrupt.h"
 
 bool readWholeFile(const std::string& path, long long most, std::string* bytes, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -123,11 +126,19 @@ LinesRead readLines(const std::string& path, size_t longest, long long most,
 }
 
 bool writeAll(int fd, const void* data, size_t bytes, int* err) {
+    // A pipe's reader may stop reading; such a write waits in poll, where a stop asked for
+    // can end it, and goes a pipe buffer's worth at a time, which poll says will not block.
+    struct stat st;
+    const bool pipe = fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     const char* p = static_cast<const char*>(data);
     while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
+        if (pipe && !waitReady(fd, POLLOUT)) {
+            *err = EINTR;
+            return false;
+        }
+        const ssize_t n = write(fd, p, pipe ? std::min<size_t>(bytes, PIPE_BUF) : bytes);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             *err = errno;
             return false;
         }

@@ -27,5 +27,6 @@ LinesRead readLines(const std::string& path, size_t longest, long long most,
                     const std::function<bool(std::string_view)>& line, std::string* error);
 
 // Writes every byte, riding over short writes and interrupted calls. False with *err set
-// to errno on failure (EPIPE when the reader has gone).
+// to errno on failure (EPIPE when the reader has gone), or to EINTR when a stop was asked for
+// while a pipe's reader did not read.
 bool writeAll(int fd, const void* data, size_t bytes, int* err);

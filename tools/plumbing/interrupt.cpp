@@ -1,15 +1,19 @@
 #include "tools/plumbing/interrupt.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 volatile sig_atomic_t requestedBy = 0;  // the first stopping signal, 0 before one came
+int wakeRead = -1, wakeWrite = -1;       // the self-pipe that tells a poll of a stop
 
 // The handler reads these; they are written with the signals blocked (SignalsHeld) or in an
 // order that keeps every state the handler can see consistent.
@@ -32,7 +36,7 @@ constexpr int ENDING[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF
 
 // Async-signal-safe: kill and unlink only.
 void cleanUp() {
-    if (child > 0) kill(child, SIGKILL);
+    if (child > 0) kill(-child, SIGKILL);  // its process group
     for (int i = 0; i < TEMPORARY_SLOTS; ++i) {
         if (temporaryUsed[i]) unlink(temporaryPath[i]);
     }
@@ -41,6 +45,10 @@ void cleanUp() {
 void onStoppingSignal(int sig) {
     if (requestedBy == 0) {
         requestedBy = sig;
+        const char byte = 1;
+        if (wakeWrite >= 0 && write(wakeWrite, &byte, 1) < 0) {
+            // Full or gone: a stop is pending either way.
+        }
         return;
     }
     cleanUp();
@@ -63,6 +71,11 @@ void addAll(sigset_t* set) {
 }  // namespace
 
 void installInterruptHandlers() {
+    int wake[2];
+    if (wakeRead < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = wake[0];
+        wakeWrite = wake[1];
+    }
     struct sigaction action = {};
     addAll(&action.sa_mask);  // one handler at a time
     // Restarted calls keep a write to a child or a wait for it from failing with EINTR.
@@ -77,6 +90,28 @@ void installInterruptHandlers() {
 bool interruptRequested() { return requestedBy != 0; }
 
 int interruptedStatus() { return 128 + requestedBy; }
+
+int interruptDescriptor() { return wakeRead; }
+
+bool pauseUnlessStopped(int ms) {
+    if (interruptRequested()) return false;
+    pollfd wake = {wakeRead, POLLIN, 0};
+    poll(&wake, wakeRead < 0 ? 0 : 1, ms);
+    return !interruptRequested();
+}
+
+bool waitReady(int fd, short events, int graceMs) {
+    for (;;) {
+        pollfd watched[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
+        const bool stopping = interruptRequested();
+        // Once a stop is asked for, the self-pipe stays readable: only the grace is waited.
+        const int n = poll(watched, stopping || wakeRead < 0 ? 1 : 2, stopping ? graceMs : -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (watched[0].revents != 0) return true;
+        if (stopping) return false;
+    }
+}
 
 SignalsHeld::SignalsHeld() {
     sigset_t all;

@@ -15,6 +15,19 @@ void installInterruptHandlers();
 
 bool interruptRequested();
 
+// A descriptor that becomes readable when a stop is asked for (-1 before the handlers are
+// installed), so that a wait in poll can end on the signal: a handler alone only sets a flag,
+// and a call it interrupts is started again.
+int interruptDescriptor();
+
+// Waits until fd is ready for events (POLLIN, POLLOUT). After a stop was asked for it waits at
+// most graceMs more, so that a reader that is merely slow still gets the frame in hand. False
+// when it gave up.
+bool waitReady(int fd, short events, int graceMs = 1000);
+
+// Waits ms milliseconds, or less when a stop is asked for; false then.
+bool pauseUnlessStopped(int ms);
+
 // After an interruption: 128 + the number of the signal that asked for it, as shells report.
 int interruptedStatus();
 

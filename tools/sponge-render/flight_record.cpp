@@ -7,6 +7,7 @@
 #include "flight/flight_file.h"
 #include "text/file_names.h"
 #include "tools/plumbing/file_io.h"
+#include "tools/sponge-render/messages.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ bool FlightRecord::add(const FrameRequest& request, std::string* error) {
     if (path_.empty()) return true;
     if (!created_) {
         std::string reason;
-        if (!out_.create(target_, &reason)) {
+        const auto waiting = [this] { printNotice("--record: waiting for a program to read " + quoted(path_)); };
+        if (!out_.create(target_, &reason, waiting)) {
             *error = "--record: cannot write " + quoted(path_) + ": " + reason;
             return false;
         }

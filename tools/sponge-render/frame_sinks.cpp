@@ -113,7 +113,8 @@ public:
                 fd_ = 1;
             } else {
                 std::string reason;
-                if (!out_.create(file_, &reason)) {
+                const auto waiting = [this] { printNotice("waiting for a program to read " + quoted(target_.path)); };
+                if (!out_.create(file_, &reason, waiting)) {
                     *error = "cannot write " + quoted(target_.path) + ": " + reason;
                     return false;
                 }
@@ -196,6 +197,11 @@ public:
         const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
         int err = 0;
         if (writeAll(ffmpeg_.input, pixels, bytes, &err)) return true;
+        if (err == EINTR) {
+            // A stop came while ffmpeg did not read: finish() closes the video in order.
+            *error = "ffmpeg did not read the frame in hand before the stop";
+            return false;
+        }
         // ffmpeg has stopped reading; its exit status and messages say why.
         std::string reason;
         if (finishChild(&ffmpeg_, &reason)) reason = std::string("ffmpeg stopped reading: ") + std::strerror(err);
@@ -207,7 +213,10 @@ public:
     bool finish(std::string* error) override {
         if (ffmpeg_.pid < 0) return true;  // nothing was written
         std::string reason;
-        if (!finishChild(&ffmpeg_, &reason)) {
+        const auto waiting = [this] {
+            printNotice("waiting for ffmpeg to finish " + quoted(target_.path) + "; a second stop ends it at once");
+        };
+        if (!finishChild(&ffmpeg_, &reason, waiting)) {
             *error = "cannot encode " + quoted(target_.path) + ": " + reason;
             abandon();
             return false;
@@ -229,7 +238,7 @@ public:
     void abandon() override {
         if (ffmpeg_.pid > 0) {
             // Nothing more is coming, and what ffmpeg would finish is about to be removed.
-            kill(ffmpeg_.pid, SIGKILL);
+            kill(-ffmpeg_.pid, SIGKILL);  // its process group
             std::string ignored;
             finishChild(&ffmpeg_, &ignored);
         }

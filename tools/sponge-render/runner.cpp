@@ -55,22 +55,28 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
         record.abandon();
         return 1;
     };
+    // A failure that a stop caused (a reader that went with the Ctrl-C, or a pipe nobody read
+    // while the stop waited) ends the frames as the stop would; it is said, and what was
+    // written so far is finished below.
+    auto stoppedBy = [&](const std::string& why) {
+        if (!interruptRequested()) return false;
+        if (!options.quiet) printNotice(why);
+        return true;
+    };
     for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, plan.lastFrame)) {
         if (frame == options.from) benchStart = progress.elapsedSeconds();
         const FrameRequest request = nextFrame(&animation, FrameInput{});
         drawFrame(request, setup, pixels, options.width, options.height);
-        if (!record.add(request, &error)) return fail(error);
+        if (!record.add(request, &error)) {
+            if (stoppedBy(error)) break;
+            return fail(error);
+        }
         if (frame == startFrame && workspace.team && workspace.team->size() < workspace.team->wanted()) {
             printNotice("the system started only " + std::to_string(workspace.team->size()) + " of the " +
                         std::to_string(workspace.team->wanted()) + " threads asked for; rendering with those");
         }
         if (frame >= firstWritten && !output.write(frame, pixels, &error)) {
-            // A Ctrl-C at the terminal also ends the program reading the stream, so the
-            // broken pipe that follows is part of the interruption, not a failure.
-            if (interruptRequested() && options.output.toStandardOutput()) {
-                progress.finish(lastDone, "interrupted");
-                return record.finish(&error) ? interruptedStatus() : fail(error);
-            }
+            if (stoppedBy(error)) break;
             return fail(error);
         }
         lastDone = frame;
@@ -143,7 +149,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     std::string error;
     if (!output->open(&error)) {
         printError(error);
-        return 1;
+        return interruptRequested() ? interruptedStatus() : 1;  // a trial encode a stop ended
     }
     FlightRecord record;
     if (!options.recordPath.empty() && !record.open(options.recordPath, &error)) {
