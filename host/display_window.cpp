@@ -2,6 +2,9 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -280,9 +283,74 @@ void presentFrame(DisplayWindow* w, const uint32_t* pixels) {
     SDL_RenderPresent(w->renderer);
 }
 
-void toggleFullscreen(DisplayWindow* w) {
+namespace {
+
+// The X display the window is on, or null when it is on another.
+Display* xDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// Only a window manager makes a window cover an X screen; it says it is there on the root
+// window.
+bool hasWindowManager(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+}
+
+}  // namespace
+
+bool toggleFullscreen(DisplayWindow* w, std::string* why) {
+    Display* display = xDisplayOf(w->window);
+    if (display && !hasWindowManager(display)) {
+        *why = "no window manager on this X display to make the window cover the screen; the window stays as it is";
+        return false;
+    }
     const bool full = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(w->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return true;
+}
+
+namespace {
+
+// Xlib calls these from inside the call that failed, and ends the program when they return:
+// the one place left to keep what the program holds.
+void (*displayLost)(void*, const char*) = nullptr;
+void* displayLostContext = nullptr;
+
+[[noreturn]] void endForLostDisplay(const char* what) {
+    displayLost(displayLostContext, what);
+    _exit(DISPLAY_LOST);
+}
+
+int onIoError(Display*) { endForLostDisplay("the connection to the X display was lost"); }
+
+int onError(Display* display, XErrorEvent* error) {
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    const std::string what = std::string("the X display refused a request of the window's (") + text + ")";
+    endForLostDisplay(what.c_str());
+}
+
+}  // namespace
+
+void onDisplayLost(DisplayWindow* w, void (*lost)(void*, const char*), void* context) {
+    if (xDisplayOf(w->window) == nullptr) return;
+    displayLost = lost;
+    displayLostContext = context;
+    XSetIOErrorHandler(onIoError);
+    XSetErrorHandler(onError);
 }
 
 bool hostSpaceHeld(void*) { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_SPACE] != 0; }

@@ -47,8 +47,17 @@ HostInput drainInput();
 void presentFrame(DisplayWindow* window, const uint32_t* pixels);
 
 // Between the window as it was opened and the whole screen (the frame at its aspect, black
-// bars beside it); the window comes back at its old size and place.
-void toggleFullscreen(DisplayWindow* window);
+// bars beside it); the window comes back at its old size and place. False with *why when it
+// cannot be done here (an X display without a window manager, which alone can make a window
+// cover the screen): the window is left as it is.
+bool toggleFullscreen(DisplayWindow* window, std::string* why);
+
+// What happens when the display goes away (its connection lost, or a request of the window's
+// refused for good): lost(context, what) runs, and the program then ends with status
+// DISPLAY_LOST. Without it, the platform's own end (status 1). For X11; elsewhere nothing is
+// known to end a program this way.
+constexpr int DISPLAY_LOST = 3;
+void onDisplayLost(DisplayWindow* window, void (*lost)(void* context, const char* what), void* context);
 
 // Is Space down at the moment of the call, as the keyboard state of the latest drain has
 // it? It takes a PlatformAnswers context, which it does not use.

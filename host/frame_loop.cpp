@@ -22,12 +22,19 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         return DISPLAY_LOOP_FAILED;
     }
 
+    if (options.displayLost) onDisplayLost(display.get(), options.displayLost, context);
     PaceSchedule pace = paceSchedule(options.pace);
+    bool fullscreenRefused = false;
     int shown = 0;  // the number of the frame on screen
     for (int frame = 1;; ++frame) {
         const HostInput input = drainInput();
         bool running = !input.quit && !keyHeld(input, KEY_ESCAPE);
-        if (options.fullscreenKey && keyPressed(input, KEY_F11)) toggleFullscreen(display.get());
+        std::string why;
+        if (options.fullscreenKey && keyPressed(input, KEY_F11) && !toggleFullscreen(display.get(), &why) &&
+            !fullscreenRefused) {
+            fullscreenRefused = true;
+            if (options.fullscreenRefused) options.fullscreenRefused(context, why.c_str());
+        }
         // Before the next frame overwrites the buffer, which still holds the one on screen.
         if (options.keepFrame && keyPressed(input, KEY_F12)) {
             options.keepFrame(context, pixels.get(), window.frameWidth, window.frameHeight, shown);

@@ -33,6 +33,11 @@ struct FrameLoopOptions {
     int firstShown = 1;         // frames before it are drawn but not shown
     int lastFrame = INT_MAX;    // the loop ends after this frame
     bool fullscreenKey = false;  // F11 toggles between the window and the whole screen
+    // Told, once, why F11 cannot make the window cover the screen here. Null: nobody is told.
+    void (*fullscreenRefused)(void* context, const char* why) = nullptr;
+    // Runs when the display goes away, before the program ends with DISPLAY_LOST, so that
+    // what it holds can be kept. Null: the platform ends it as it does.
+    void (*displayLost)(void* context, const char* what) = nullptr;
     // F12 hands this the frame on screen, as rendered, with its number (0 when no frame has
     // been shown yet). Null: F12 does nothing.
     void (*keepFrame)(void* context, const uint32_t* pixels, int width, int height, int frame) = nullptr;

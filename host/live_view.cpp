@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flight/flight_keys.h"
+#include "text/file_names.h"
 #include "host/display_window.h"
 #include "host/frame_loop.h"
 #include "host/report_line.h"
@@ -25,8 +26,10 @@ struct LiveView {
     RenderSetup setup;
     PlatformAnswers platform;        // the clock and the frame-rate line
     FlightRecord* record = nullptr;  // --record's; a failure to write it ends the view
+    std::string recordPath;
     bool recordFailed = false;
-    FrameStamp stamp;  // what F12's PNGs say they are
+    FrameStamp stamp;      // what F12's PNGs say they are
+    bool heldRaw = false;  // the frame drawn last was raw because Space was held
 };
 
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
@@ -56,6 +59,7 @@ bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, 
     frameInput.flight = flightInput(input);
     const FrameRequest request = nextFrame(&view->animation, frameInput);
     drawFrame(request, view->setup, pixels, width, height);
+    view->heldRaw = frameInput.spaceHeld;
     reportFrameRate(view->platform);
     std::string error;
     if (!view->record->add(request, &error)) {
@@ -75,14 +79,32 @@ void keepFrame(void* context, const uint32_t* pixels, int width, int height, int
     }
     char name[32];
     std::snprintf(name, sizeof name, "sponge-%08d.png", frame);
+    // The frame on screen is the one drawn last: say so when Space made it raw.
+    FrameStamp stamp = view->stamp;
+    if (view->heldRaw) stamp.raw = stamp.raw == "none" ? "Space held" : stamp.raw + ", Space held";
     FileTarget file;
     std::string reason;
     if (!prepareFileTarget(name, &file, &reason) ||
-        !writeImageFile(file, ImageFormat::Png, pixels, width, height, &reason, stampText(view->stamp, frame))) {
+        !writeImageFile(file, ImageFormat::Png, pixels, width, height, &reason, stampText(stamp, frame))) {
         printError(std::string("F12: cannot write '") + name + "': " + reason);
         return;
     }
     printNotice(std::string("wrote ") + name);
+}
+
+void fullscreenRefused(void*, const char* why) { printNotice(std::string("F11: ") + why); }
+
+// The display went away: the program is about to end, and what was recorded is kept.
+void keepTheRecording(void* context, const char* what) {
+    LiveView* view = static_cast<LiveView*>(context);
+    std::string error;
+    if (!view->record->finish(&error)) {
+        printError(std::string(what) + "; " + error);
+    } else if (!view->recordPath.empty()) {
+        printError(std::string(what) + "; the recording so far is in " + quoted(view->recordPath));
+    } else {
+        printError(what);
+    }
 }
 
 }  // namespace
@@ -98,6 +120,7 @@ int runLiveView(const RenderPlan& plan) {
     view.animation = animationOf(plan);
     view.setup = RenderSetup{options.filter, options.path, &workspace};
     view.record = &record;
+    view.recordPath = options.recordPath;
     view.platform.clockMs = hostClockMs;
     view.platform.reportLine = options.quiet ? nullptr : printReportLine;
     view.stamp = frameStamp(plan);
@@ -113,6 +136,8 @@ int runLiveView(const RenderPlan& plan) {
     loop.firstShown = options.from;
     loop.lastFrame = plan.lastFrame;
     loop.fullscreenKey = true;
+    loop.fullscreenRefused = fullscreenRefused;
+    loop.displayLost = keepTheRecording;
     loop.keepFrame = keepFrame;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {
         record.abandon();

@@ -9,5 +9,6 @@
 // once a second unless --quiet. F11 toggles fullscreen, F12 writes the frame on screen to
 // sponge-NNNNNNNN.png in the current folder. Returns the exit status: 0, 1 when no window
 // could be opened or --record could not be written (said on standard error), or the
-// interruption's status.
+// interruption's status; when the display goes away, the program ends with DISPLAY_LOST,
+// the recording so far kept.
 int runLiveView(const RenderPlan& plan);

@@ -9,7 +9,7 @@
 # Skips apt entirely when every package is already present.
 set -euo pipefail
 
-run_pkgs=(g++ cmake make libcli11-dev libpng-dev libhwy-dev libsdl2-dev)
+run_pkgs=(g++ cmake make libcli11-dev libpng-dev libhwy-dev libsdl2-dev libx11-dev)
 # dpkg-shlibdeps (dpkg-dev) for the package's dependencies, lintian to check it,
 # desktop-file-utils and man-db with groff to check the menu entries and manual pages.
 package_pkgs=(dpkg-dev lintian desktop-file-utils man-db groff)

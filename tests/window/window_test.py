@@ -315,6 +315,20 @@ def read_png(path):
     return width, height, b"".join(rows)
 
 
+def png_text(path):
+    """The text chunks of a PNG, keyword to text."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, text = 8, {}
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"tEXt":
+            key, _, value = data[at + 8:at + 8 + length].partition(b"\0")
+            text[key.decode("latin-1")] = value.decode("latin-1")
+        at += 12 + length
+    return text
+
+
 def read_ppm(path):
     """(width, height, RGB bytes) of a binary PPM as sponge-render writes it."""
     with open(path, "rb") as f:
@@ -717,6 +731,67 @@ class LiveViewTest(unittest.TestCase):
             fields = lines[frame - 1].split()
             self.assertNotEqual(fields[4], fields[5])
             self.assertEqual(fields[6], "1")
+
+    def test_space_held_while_flying_is_recorded_and_renders_again_exactly(self):
+        # Raw frames are part of the recording: the frames blended after them, and F12's PNG,
+        # come out the same offline. F12 while Space is held says so in the PNG.
+        size = ["--size", "48x36"]
+        with tempfile.TemporaryDirectory() as folder:
+            with Xvfb(1366, 767) as x, self.live_view(x.env(), *size, "--explore", "--pace", "30", "--record",
+                                                      "flown.flight", cwd=folder) as view:
+                window = find_window(x, view)
+                x.tool("xdotool", "windowfocus", "--sync", window)
+                view.wait_for_lines(1)
+                x.tool("xdotool", "keydown", "w", "keydown", "space")
+                new_pictures(x, view, window, 3)
+                held = press_f12(x, window, view, lambda: glob.glob(os.path.join(folder, "sponge-*.png")))[0]
+                x.tool("xdotool", "keyup", "space")
+                new_pictures(x, view, window, 3)
+                x.tool("xdotool", "keyup", "w")
+                os.rename(held, os.path.join(folder, "held.png"))
+                after = press_f12(x, window, view, lambda: glob.glob(os.path.join(folder, "sponge-*.png")))[0]
+                press_escape(x, window, held=False)
+                self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
+            self.assertEqual(png_text(os.path.join(folder, "held.png"))["sponge:raw"], "Space held")
+            flown = os.path.join(folder, "flown.flight")
+            self.assertIn("1", [line.split()[7] for line in flight_lines(flown)], "no frame recorded as raw")
+            frame = int(re.search(r"(\d{8})\.png$", after).group(1))
+            self.assertEqual(read_png(after), offline_frame([*size, "--flight", flown], frame))
+
+    def test_the_recording_is_kept_when_the_display_goes(self):
+        # The X server stopped, or the window's connection killed: the view ends with the status
+        # that says so, and the flight flown so far is complete under its name.
+        endings = [
+            ("the server stopped", lambda x, view, window: x.close()),
+            ("the connection killed", lambda x, view, window: x.tool("xdotool", "windowkill", window)),
+        ]
+        for name, ending in endings:
+            with self.subTest(ending=name), tempfile.TemporaryDirectory() as folder, Xvfb(1366, 767) as x, \
+                    self.live_view(x.env(), "--size", "32x24", "--explore", "--record", "kept.flight",
+                                   cwd=folder) as view:
+                window = find_window(x, view)
+                view.wait_for_lines(1)
+                ending(x, view, window)
+                self.assertEqual(view.wait_for_end(END_TIMEOUT), 3, view.err)
+                self.assertRegex(view.err, r"the recording so far is in 'kept\.flight'\n\Z")
+                self.assertEqual(os.listdir(folder), ["kept.flight"])
+                lines = flight_lines(os.path.join(folder, "kept.flight"))
+                self.assertGreater(len(lines), 0)
+                self.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
+
+    def test_f11_without_a_window_manager_says_so_once_and_leaves_the_window(self):
+        with Xvfb(1366, 767) as x, self.live_view(x.env(), "--size", "64x48", "--quiet") as view:
+            window = find_window(x, view)
+            size = (lambda g: (g["width"], g["height"]))(window_geometry(x, window))
+            x.tool("xdotool", "windowfocus", "--sync", window)
+            for _ in range(2):
+                x.tool("xdotool", "key", "F11")
+                new_pictures(x, view, window, 2)
+                self.assertEqual((lambda g: (g["width"], g["height"]))(window_geometry(x, window)), size)
+            press_escape(x, window, held=False)
+            self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
+            self.assertEqual(view.err, "sponge-render: F11: no window manager on this X display to make the window "
+                                       "cover the screen; the window stays as it is\n")
 
     def test_frames_ends_the_live_view(self):
         with Xvfb(1366, 767) as x, self.live_view(x.env(), "--size", "32x24", "--pace", "0", "--frames",
