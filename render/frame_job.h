@@ -28,6 +28,10 @@ struct FrameJob {
     int height;
     int blendEnabled;  // non-zero: blend into the previous frame; zero: overwrite
     FrameView view;
+    // The rows shaded: firstRow to endRow - 1. Rows are independent of one another, so a
+    // frame shaded in parts is the frame shaded whole.
+    int firstRow;
+    int endRow;
 };
 
 // Working memory and threads of the fast path and of the trail filters' fast variants,
@@ -48,5 +52,5 @@ inline int renderThreads(const FrameWorkspace& workspace) {
 }
 
 
-// Shades every pixel of the job's buffer.
+// Shades every pixel of the job's rows.
 using FrameShader = void (*)(const FrameJob& job, FrameWorkspace& workspace);

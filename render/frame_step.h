@@ -20,3 +20,10 @@ struct RenderSetup {
 
 // Draws the frame request asks for into pixels, width x height, which hold the frame before it.
 void drawFrame(const FrameRequest& request, const RenderSetup& setup, PixelBuffer pixels, int width, int height);
+
+// The same in parts, for a host that must not wait for a whole frame: rows firstRow to
+// endRow - 1, then, once every row is drawn, finishFrame (the trail filter of a blended
+// frame). Drawn in parts in any way, a frame is the frame drawFrame draws.
+void drawFrameRows(const FrameRequest& request, const RenderSetup& setup, PixelBuffer pixels, int width, int height,
+                   int firstRow, int endRow);
+void finishFrame(const FrameRequest& request, const RenderSetup& setup, PixelBuffer pixels, int width, int height);

@@ -98,9 +98,11 @@ void shadeFramePlain(const FrameJob& job, FrameWorkspace& workspace) {
     [[maybe_unused]] const int threads = renderThreads(workspace);
     const float vstep = 2.0f / static_cast<float>(job.height);
     float v = -1.0f;
-    for (int row = 0; row < job.height; ++row) {
+    for (int row = 0; row < job.endRow; ++row) {
+        if (row >= job.firstRow) {
 #pragma omp parallel num_threads(threads)
-        shadeRowColumns(row, job.blendEnabled, v, job.view, job.pixels, job.width);
+            shadeRowColumns(row, job.blendEnabled, v, job.view, job.pixels, job.width);
+        }
         v = v + vstep;  // accumulated, not row * vstep: the rounding differs
     }
 }

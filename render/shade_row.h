@@ -28,6 +28,7 @@ uint32_t packColour(float red, float green, float blue);
 void shadeRowColumns(int row, int blendEnabled, float v, const FrameView& view, PixelBuffer pixels,
                      int width);
 
-// The plain FrameShader: rows top to bottom, each in a parallel region of its own whose
-// team takes the row's columns one at a time. Of the workspace it reads only the thread count.
+// The plain FrameShader: the job's rows top to bottom, each in a parallel region of its own
+// whose team takes the row's columns one at a time. Of the workspace it reads only the thread
+// count.
 void shadeFramePlain(const FrameJob& job, FrameWorkspace& workspace);

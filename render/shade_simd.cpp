@@ -286,7 +286,7 @@ HWY_EXPORT(CurrentTarget);
 // The dispatch goes through `using namespace`: with a single target compiled (the browser
 // build) Highway names the function relative to the scope the call is made in.
 void shadeFrameFast(const FrameJob& job, FrameWorkspace& workspace) {
-    if (job.width < 1 || job.height < 1) return;
+    if (job.width < 1 || job.endRow <= job.firstRow) return;
     // The same v sequence as the plain path, worked out before the frame is handed out, and
     // the u of every column, the same in every row.
     const size_t rows = static_cast<size_t>(job.height);
@@ -304,18 +304,19 @@ void shadeFrameFast(const FrameJob& job, FrameWorkspace& workspace) {
 
     const int threads = renderThreads(workspace);
     if (!workspace.team || workspace.team->wanted() != threads) workspace.team = std::make_unique<WorkerTeam>(threads);
-    // One job for the whole frame; rays vary in cost from 1 to 50 iterations, so the chunks
+    // One job for the job's rows; rays vary in cost from 1 to 50 iterations, so the chunks
     // go to whichever thread is free.
-    const int64_t total = static_cast<int64_t>(job.width) * job.height;
+    const int64_t first = static_cast<int64_t>(job.width) * job.firstRow;
+    const int64_t end = static_cast<int64_t>(job.width) * job.endRow;
     struct Chunks {
         const sponge::FastFrame& frame;
-        int64_t total;
-    } chunks{frame, total};
-    workspace.team->run((total + FAST_CHUNK_PIXELS - 1) / FAST_CHUNK_PIXELS, [](void* context, int64_t k) {
+        int64_t first, end;
+    } chunks{frame, first, end};
+    workspace.team->run((end - first + FAST_CHUNK_PIXELS - 1) / FAST_CHUNK_PIXELS, [](void* context, int64_t k) {
         const Chunks& c = *static_cast<const Chunks*>(context);
-        const int64_t begin = k * FAST_CHUNK_PIXELS;
+        const int64_t begin = c.first + k * FAST_CHUNK_PIXELS;
         using namespace sponge;
-        HWY_DYNAMIC_DISPATCH(ShadeChunk)(c.frame, begin, std::min(c.total, begin + FAST_CHUNK_PIXELS));
+        HWY_DYNAMIC_DISPATCH(ShadeChunk)(c.frame, begin, std::min(c.end, begin + FAST_CHUNK_PIXELS));
     }, &chunks);
 }
 

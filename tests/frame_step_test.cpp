@@ -109,6 +109,28 @@ TEST(DrawFrame, EachPathRunsItsOwnFilterVariant) {
     }
 }
 
+// A host that must not wait for a whole frame draws it in parts: the same frames, on both
+// paths, however the rows are cut, blended or raw.
+TEST(DrawFrame, InPartsIsTheWholeFrame) {
+    const int width = 61, height = 23;
+    const int cuts[] = {0, 1, 7, 7, 22, 23};
+    for (const RenderPath path : {RenderPath::Plain, RenderPath::Fast}) {
+        FrameWorkspace workspace;
+        const RenderSetup setup{&trailFilterNamed("cross"), path, &workspace};
+        Animation animation = fixedPathAnimation(3, 3);
+        std::vector<uint32_t> whole(width * height, 0), parts(width * height, 0);
+        for (int frame = 1; frame <= 4; ++frame) {
+            const FrameRequest request = nextFrame(&animation, FrameInput{});
+            drawFrame(request, setup, whole.data(), width, height);
+            for (size_t i = 0; i + 1 < sizeof cuts / sizeof cuts[0]; ++i) {
+                drawFrameRows(request, setup, parts.data(), width, height, cuts[i], cuts[i + 1]);
+            }
+            finishFrame(request, setup, parts.data(), width, height);
+            ASSERT_EQ(parts, whole) << (path == RenderPath::Plain ? "plain" : "fast") << " frame " << frame;
+        }
+    }
+}
+
 // The bound records are the ones renderFrame, the FrameCallback, uses.
 TEST_F(RenderFrame, UsesTheBoundHost) {
     bindFrameHost(PlatformAnswers{}, RenderSetup{&COUNTING_FILTER, RenderPath::Fast, nullptr});

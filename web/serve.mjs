@@ -1,9 +1,10 @@
 // Serves a built site (build-web/site) over HTTP on 127.0.0.1, with the two headers that make
 // its page cross-origin isolated, so that the threaded module can run, and WebAssembly as
-// application/wasm. Files only from inside the site folder (links followed, then checked),
-// GET and HEAD only. Usage: node web/serve.mjs DIR [--port N] [--no-isolation]
+// application/wasm. Regular files only, from inside the site folder (links followed, then
+// checked), GET and HEAD only. Usage: node web/serve.mjs DIR [--port N] [--no-isolation]
+import { constants } from "node:fs";
 import { createServer } from "node:http";
-import { readFile, realpath } from "node:fs/promises";
+import { open, realpath } from "node:fs/promises";
 import { extname, join, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -16,6 +17,8 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
   ".flight": "text/plain; charset=utf-8",
 };
+
+const LARGEST_HEADERS = 1 << 20;
 
 function plainAnswer(response, status, text, headers = {}) {
   response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8", ...headers }).end(`${text}\n`);
@@ -36,7 +39,8 @@ async function fileInside(base, path) {
 // Resolves to the listening server; port 0 takes any free one (server.address().port).
 export async function serve(root, { port = 8000, isolated = true } = {}) {
   const base = await realpath(resolve(root));
-  const server = createServer(async (request, response) => {
+  // Addresses as long as a browser sends (settings and a pose in the URL), not node's 16 KB.
+  const server = createServer({ maxHeaderSize: LARGEST_HEADERS }, async (request, response) => {
     try {
       if (request.method !== "GET" && request.method !== "HEAD") {
         plainAnswer(response, 405, "method not allowed", { Allow: "GET, HEAD" });
@@ -58,7 +62,19 @@ export async function serve(root, { port = 8000, isolated = true } = {}) {
         plainAnswer(response, 404, "not found");
         return;
       }
-      const data = await readFile(file);
+      // Opened without waiting, then looked at: a FIFO would hold one of node's few file
+      // threads until something wrote to it, and a device is no file of a site.
+      const handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK);
+      let data;
+      try {
+        if (!(await handle.stat()).isFile()) {
+          plainAnswer(response, 404, "not found");
+          return;
+        }
+        data = await handle.readFile();
+      } finally {
+        await handle.close();
+      }
       const headers = { "Content-Type": TYPES[extname(file)] || "application/octet-stream", "Cache-Control": "no-cache",
                         "Content-Length": data.length };
       if (isolated) {
@@ -71,6 +87,16 @@ export async function serve(root, { port = 8000, isolated = true } = {}) {
       if (!response.headersSent) plainAnswer(response, 404, "not found");
       else response.destroy();
     }
+  });
+  // Beyond even that, the browser is told in a page of ours rather than shown a bare status.
+  server.on("clientError", (error, socket) => {
+    if (!socket.writable) return;
+    const [status, text] = error.code === "HPE_HEADER_OVERFLOW"
+      ? ["431 Request Header Fields Too Large", `the address or its headers are longer than ${LARGEST_HEADERS} bytes`]
+      : ["400 Bad Request", "bad request"];
+    const page = `<!doctype html><meta charset="utf-8"><title>sponge</title><p>${text}</p>\n`;
+    socket.end(`HTTP/1.1 ${status}\r\nContent-Type: text/html; charset=utf-8\r\n` +
+               `Content-Length: ${Buffer.byteLength(page)}\r\nConnection: close\r\n\r\n${page}`);
   });
   return new Promise((done, fail) => {
     server.once("error", fail);

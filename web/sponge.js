@@ -34,21 +34,32 @@
 
   // ---- Settings ---------------------------------------------------------------------------
 
-  // A whole decimal number from lo to hi, or an Error naming the parameter.
-  function wholeNumber(name, text, lo, hi, what) {
-    if (!/^[0-9]{1,10}$/.test(text) || Number(text) < lo || Number(text) > hi) {
-      throw new Error(`${name}: expected ${what}, got '${text}'`);
-    }
+  // text as a message shows it: controls and the marks that turn text around written out.
+  function shown(text) {
+    return text.replace(/[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028-\u202e\u2066-\u2069]/g,
+                        (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+  }
+
+  // An Error that names the parameter and quotes its whole value.
+  function badParameter(name, what, value) {
+    const error = new Error(`${name}: expected ${what}, got '${shown(value)}'`);
+    error.parameter = name;
+    return error;
+  }
+
+  // A whole decimal number from lo to hi, or an Error naming the parameter and its value.
+  function wholeNumber(name, text, lo, hi, what, value = text) {
+    if (!/^[0-9]{1,10}$/.test(text) || Number(text) < lo || Number(text) > hi) throw badParameter(name, what, value);
     return Number(text);
   }
 
   function sizeOf(text) {
     const what = `WxH with each side from 1 to ${LARGEST_SIDE}, at most ${LARGEST_AREA} pixels`;
     const sides = /^([^x]*)x([^x]*)$/.exec(text);
-    if (!sides) throw new Error(`size: expected ${what}, got '${text}'`);
-    const width = wholeNumber("size", sides[1], 1, LARGEST_SIDE, what);
-    const height = wholeNumber("size", sides[2], 1, LARGEST_SIDE, what);
-    if (width * height > LARGEST_AREA) throw new Error(`size: expected ${what}, got '${text}'`);
+    if (!sides) throw badParameter("size", what, text);
+    const width = wholeNumber("size", sides[1], 1, LARGEST_SIDE, what, text);
+    const height = wholeNumber("size", sides[2], 1, LARGEST_SIDE, what, text);
+    if (width * height > LARGEST_AREA) throw badParameter("size", what, text);
     return { width, height };
   }
 
@@ -56,7 +67,12 @@
     const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, rawFirst: 0, rawLast: 0,
                        plain: false, per: 1, pace: "60", fly: false, flight: "", play: true };
     const text = (name) => params.get(name);
-    if (params.has("filter")) settings.filter = text("filter");  // checked against the module's list
+    if (params.has("filter")) {
+      if (!filters.includes(text("filter"))) {
+        throw badParameter("filter", `${filters.slice(0, -1).join(", ")} or ${filters[filters.length - 1]}`, text("filter"));
+      }
+      settings.filter = text("filter");
+    }
     if (params.has("size")) Object.assign(settings, sizeOf(text("size")));
     if (params.has("frames")) {
       settings.frames = wholeNumber("frames", text("frames"), 1, LARGEST_FRAME, "a whole number of frames from 1");
@@ -64,30 +80,31 @@
     if (params.has("raw")) {
       const what = "FROM-TO with whole frame numbers from 1, FROM not after TO";
       const range = /^([^-]*)-([^-]*)$/.exec(text("raw"));
-      if (!range) throw new Error(`raw: expected ${what}, got '${text("raw")}'`);
-      settings.rawFirst = wholeNumber("raw", range[1], 1, LARGEST_FRAME, what);
-      settings.rawLast = wholeNumber("raw", range[2], 1, LARGEST_FRAME, what);
-      if (settings.rawFirst > settings.rawLast) throw new Error(`raw: expected ${what}, got '${text("raw")}'`);
+      if (!range) throw badParameter("raw", what, text("raw"));
+      settings.rawFirst = wholeNumber("raw", range[1], 1, LARGEST_FRAME, what, text("raw"));
+      settings.rawLast = wholeNumber("raw", range[2], 1, LARGEST_FRAME, what, text("raw"));
+      if (settings.rawFirst > settings.rawLast) throw badParameter("raw", what, text("raw"));
     }
     if (params.has("path")) {
-      if (text("path") !== "plain" && text("path") !== "fast") {
-        throw new Error(`path: expected plain or fast, got '${text("path")}'`);
-      }
+      if (text("path") !== "plain" && text("path") !== "fast") throw badParameter("path", "plain or fast", text("path"));
       settings.plain = text("path") === "plain";
     }
     if (params.has("per")) settings.per = wholeNumber("per", text("per"), 1, 1000, "frames per animation frame, 1 to 1000");
     if (params.has("pace")) {
-      if (text("pace") !== "60" && text("pace") !== "max") throw new Error(`pace: expected 60 or max, got '${text("pace")}'`);
+      if (text("pace") !== "60" && text("pace") !== "max") throw badParameter("pace", "60 or max", text("pace"));
       settings.pace = text("pace");
     }
     for (const flag of ["fly", "play"]) {
       if (params.has(flag)) {
-        if (text(flag) !== "0" && text(flag) !== "1") throw new Error(`${flag}: expected 0 or 1, got '${text(flag)}'`);
+        if (text(flag) !== "0" && text(flag) !== "1") throw badParameter(flag, "0 or 1", text(flag));
         settings[flag] = text(flag) === "1";
       }
     }
     if (params.has("flight")) {
-      if (text("flight") === "") throw new Error("flight: expected the address of a flight file, got ''");
+      // A control character would reach fetch as some other address (the page itself, say).
+      if (text("flight") === "" || shown(text("flight")) !== text("flight")) {
+        throw badParameter("flight", "the address of a flight file", text("flight"));
+      }
       settings.flight = text("flight");
     }
     return settings;
@@ -324,6 +341,25 @@
     requestAnimationFrame(animate);
   }
 
+  // text in the module's heap, for a call that takes a string of any length (ccall would copy
+  // it onto the module's small stack); 0 when the heap has no room for it.
+  function heapString(text) {
+    const bytes = module.lengthBytesUTF8(text) + 1;
+    const at = module._malloc(bytes);
+    if (at) module.stringToUTF8(text, at, bytes);
+    return at;
+  }
+
+  // The flight for the session to fly; "" or why it was refused.
+  function loadFlight(text, name) {
+    const textAt = heapString(text), nameAt = heapString(name);
+    const refused = textAt && nameAt ? module.UTF8ToString(module._spongeLoadFlight(session, textAt, nameAt))
+                                     : `not enough memory for the flight ${name}`;
+    module._free(textAt);
+    module._free(nameAt);
+    return refused;
+  }
+
   function newSession() {
     if (session) module._spongeStop(session);
     session = module.ccall("spongeStart", "number",
@@ -335,15 +371,17 @@
       return false;
     }
     frame = 0;
+    inHand = false;
     frameNumber.textContent = "0";
     lastFrame = settings.frames;
     if (flight) {
-      const refused = module.ccall("spongeLoadFlight", "string", ["number", "string", "string"],
-                                   [session, flight.text, flight.name]);
+      const refused = loadFlight(flight.text, flight.name);
       if (refused) return refused;
       lastFrame = Math.min(lastFrame, module._spongeFlightEnd(session));
     }
     module._spongeFly(session, flying() ? 1 : 0);
+    moduleLine.textContent = `${module.UTF8ToString(module._spongePathName(session))}, ` +
+                             `${threads} thread${threads > 1 ? "s" : ""}`;
     frameCanvas.width = settings.width;
     frameCanvas.height = settings.height;
     fitView();
@@ -359,7 +397,22 @@
   }
 
   // For whoever inspects the page (its tests read the exact frame from here).
-  self.spongeFrameCanvas = () => (session ? frameCanvasNow() : frameCanvas);
+  self.spongeFrameCanvas = () => (session && !inHand ? frameCanvasNow() : frameCanvas);
+
+  // A frame is drawn in bands (the module keeps the frame in hand between calls), so that the
+  // page answers between them however long a whole frame takes. The canvas shows whole frames
+  // only: it is drawn when a frame is done and no other has begun.
+  let inHand = false, frameInHand = 0, lastFrameMs = 0;
+
+  // Draws the frame in hand for at most budget milliseconds; true once it is done.
+  function continueFrame(budget) {
+    const began = performance.now();
+    if (!module._spongeFrameContinue(session, Math.max(budget, 0))) return false;
+    inHand = false;
+    frame = frameInHand;
+    lastFrameMs = performance.now() - began;
+    return true;
+  }
 
   function animate(now) {
     if (!running) return;
@@ -372,26 +425,48 @@
       wanted = LARGEST_FRAME;
       budget = FAST_BUDGET_MS;
     } else if (settings.per === 1) {
-      wanted = module._spongeFrameDue(session, now * 1000);
+      wanted = inHand ? 1 : module._spongeFrameDue(session, now * 1000);
     }
     const started = performance.now();
+    const spent = () => performance.now() - started;
     const spaceHeld = spaceKey || touchHold ? 1 : 0;
     let done = 0;
-    while (done < wanted && frame < lastFrame && (done === 0 || performance.now() - started < budget)) {
-      const controls = takeControls();
-      frame = module._spongeFrame(session, spaceHeld, controls, dragX, dragY, wheel);
-      dragX = dragY = wheel = 0;
+    for (;;) {
+      if (!inHand) {
+        // Another frame only where one is wanted and, after the first, is likely to be done
+        // within the budget: a frame left in hand would keep the canvas from the last one.
+        if (done >= wanted || frame >= lastFrame || (done > 0 && spent() + lastFrameMs >= budget)) break;
+        frameInHand = module._spongeFrameBegin(session, spaceHeld, takeControls(), dragX, dragY, wheel);
+        dragX = dragY = wheel = 0;
+        inHand = true;
+      }
+      if (!continueFrame(budget - spent())) break;
       ++done;
     }
-    if (done > 0) {
+    if (done > 0 && !inHand) {
       present();
       frameNumber.textContent = String(frame);
     }
-    if (frame >= lastFrame) {
+    if (!inHand && frame >= lastFrame) {
       stopRunning(`stopped after frame ${frame}`);
       return;
     }
     requestAnimationFrame(animate);
+  }
+
+  // Calls then once no frame is in hand, drawing the rest of it a band per animation frame.
+  function whenWhole(then) {
+    if (!inHand) {
+      then();
+      return;
+    }
+    requestAnimationFrame(() => {
+      if (continueFrame(BUDGET_MS)) {
+        present();
+        frameNumber.textContent = String(frame);
+      }
+      whenWhole(then);
+    });
   }
 
   // ---- Controls ---------------------------------------------------------------------------
@@ -426,8 +501,10 @@
 
   function savePng() {
     if (!session || frame === 0) return;
-    const name = `sponge-${eightDigits(frame)}.png`;
-    frameCanvasNow().toBlob((blob) => download(blob, name), "image/png");
+    whenWhole(() => {
+      const name = `sponge-${eightDigits(frame)}.png`;
+      frameCanvasNow().toBlob((blob) => download(blob, name), "image/png");
+    });
   }
 
   function saveFlight() {
@@ -465,42 +542,58 @@
     if (newSession() === true) startRunning();
   }
 
+  // After a bad parameter or flight, the page waits with its controls at the defaults: the
+  // first one used goes on from there.
+  function goOn() {
+    if (body.dataset.state !== "error") return;
+    errorLine.hidden = true;
+    stage.hidden = false;
+    if (newSession() === true) setState("stopped", "stopped");
+  }
+
+  const goingOn = (handler) => (...args) => {
+    goOn();
+    handler(...args);
+  };
+
   function wireControls() {
     // A button clicked with the mouse hands the keyboard back to the picture, so that Space
     // shows raw frames again rather than pressing the button; from the keyboard it keeps it.
     for (const button of document.querySelectorAll("#controls button")) {
       button.addEventListener("click", (event) => { if (event.detail > 0) view.focus({ preventScroll: true }); });
     }
-    playButton.addEventListener("click", () => (running ? stopRunning("stopped") : startRunning()));
+    playButton.addEventListener("click", goingOn(() => (running ? stopRunning("stopped") : startRunning())));
     document.getElementById("fullscreen").addEventListener("click", toggleFullscreen);
     document.getElementById("save-png").addEventListener("click", savePng);
     document.getElementById("save-flight").addEventListener("click", saveFlight);
     document.getElementById("open-flight").addEventListener("click", () => flightFile.click());
-    flyButton.addEventListener("click", () => setFly(!flying()));
+    flyButton.addEventListener("click", goingOn(() => setFly(!flying())));
     flightFile.addEventListener("change", async () => {
       const file = flightFile.files[0];
       flightFile.value = "";
       if (!file) return;
       followInUrl({ flight: null });
-      playFlight(await file.text(), file.name);
+      const text = await file.text();
+      goOn();
+      playFlight(text, file.name);
     });
-    filterChoice.addEventListener("change", () => {
+    filterChoice.addEventListener("change", goingOn(() => {
       settings.filter = filterChoice.value;
       module.ccall("spongeSetFilter", "number", ["number", "string"], [session, settings.filter]);
       followInUrl({ filter: settings.filter });
-    });
-    paceChoice.addEventListener("change", () => {
+    }));
+    paceChoice.addEventListener("change", goingOn(() => {
       settings.pace = paceChoice.value;
       module._spongeSetPace(session, 60);
       followInUrl({ pace: settings.pace === "60" ? null : settings.pace });
-    });
-    sizeChoice.addEventListener("change", () => {
+    }));
+    sizeChoice.addEventListener("change", goingOn(() => {
       Object.assign(settings, sizeOf(sizeChoice.value));
       followInUrl({ size: sizeChoice.value });
       const wasRunning = running;
       running = false;
       if (newSession() === true && wasRunning) startRunning();
-    });
+    }));
     // Leaving fullscreen (the browser's Escape or the button) changes nothing but the size.
     document.addEventListener("fullscreenchange", onFullscreenChange);
     leaveButton.addEventListener("click", (event) => {
@@ -537,31 +630,31 @@
     // The limits, the trail filters, the free-flight controls and their keys as the module has them.
     LARGEST_SIDE = module._spongeLargestSide();
     LARGEST_AREA = module._spongeLargestArea();
-    try {
-      settings = settingsOf(new URLSearchParams(location.search));
-    } catch (error) {
-      showError(error.message);
-      return;
-    }
     filters = module.UTF8ToString(module._spongeTrailFilters()).split(" ");
-    if (!filters.includes(settings.filter)) {
-      const choices = `${filters.slice(0, -1).join(", ")} or ${filters[filters.length - 1]}`;
-      showError(`filter: expected ${choices}, got '${settings.filter}'`);
-      return;
-    }
     module.UTF8ToString(module._spongeFlightControls()).split(" ").forEach((name, bit) => { controlBits[name] = bit; });
     for (const line of module.UTF8ToString(module._spongeFlightKeys()).split("\n")) {
       const [code, control, when] = line.split(" ");
       if (code) (when === "press" ? FLIGHT_PRESSES : FLIGHT_KEYS)[code] = control;
     }
+    // A bad parameter, or a flight that cannot be had, is said; the page then waits with the
+    // defaults in its controls (the parameter gone from the URL), and any control goes on.
+    let problem = "";
+    try {
+      settings = settingsOf(new URLSearchParams(location.search));
+    } catch (error) {
+      problem = error.message;
+      settings = settingsOf(new URLSearchParams());
+      followInUrl({ [error.parameter]: null });
+    }
     if (settings.flight) {
       try {
         const response = await fetch(settings.flight);
         if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+        if ((response.headers.get("Content-Type") || "").startsWith("text/html")) throw new Error("it is a web page");
         flight = { text: await response.text(), name: settings.flight };
       } catch (error) {
-        showError(`flight: cannot load '${settings.flight}': ${error.message}`);
-        return;
+        problem = `flight: cannot load '${shown(settings.flight)}': ${error.message}`;
+        followInUrl({ flight: null });
       }
     }
 
@@ -573,15 +666,16 @@
     paceChoice.value = settings.pace;
     body.dataset.fly = settings.fly ? "on" : "off";
     flyButton.setAttribute("aria-pressed", settings.fly ? "true" : "false");
-
+    wireControls();
+    if (problem) {
+      showError(problem);
+      return;
+    }
     const started = newSession();
     if (started !== true) {
       if (typeof started === "string") showError(`flight: ${started}`);
       return;
     }
-    moduleLine.textContent = `${module.UTF8ToString(module._spongePathName(session))}, ` +
-                             `${threads} thread${threads > 1 ? "s" : ""}`;
-    wireControls();
     fpsLine.textContent = "";
     if (settings.play) startRunning();
     else setState("stopped", "stopped");

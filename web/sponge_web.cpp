@@ -5,6 +5,8 @@
 // keys, the size limits, the fit and the pace of the picture) it asks of this module.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -30,6 +32,10 @@ namespace {
 // Poses kept for "Save flight": about four and a half hours at 60 frames a second.
 constexpr size_t MOST_RECORDED = 1 << 20;
 
+// A frame is drawn in bands of about this many pixels, so that the page can answer between
+// them however long a whole frame takes (a 4K frame on one thread, the plain path).
+constexpr int BAND_PIXELS = 1 << 17;
+
 // requestAnimationFrame's times fall around the schedule, not on it: a frame due within this
 // many microseconds is shown now rather than an animation frame later.
 constexpr int64_t PACE_EARLY = 1000;
@@ -48,6 +54,8 @@ struct WebSession {
     RenderSetup setup;
     PlatformAnswers platform;  // the clock and the frame-rate line
     PaceSchedule pace;
+    FrameRequest inHand;  // the frame being drawn, its rows nextRow on still to come
+    int nextRow = -1;     // -1: no frame in hand
     std::vector<FrameRequest> recorded;  // frame i + 1's
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
@@ -178,17 +186,43 @@ EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
     }
 }
 
-// Renders the next frame; spaceHeld: the key is down. controls, dragX, dragY and wheel are
-// the frame's FlightInput. Returns the number of the frame rendered.
-EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls, int dragX, int dragY, int wheel) {
+// Begins the next frame; spaceHeld: the key is down. controls, dragX, dragY and wheel are
+// the frame's FlightInput. Returns its number; spongeFrameContinue draws it.
+EMSCRIPTEN_KEEPALIVE int spongeFrameBegin(WebSession* s, int spaceHeld, int controls, int dragX, int dragY,
+                                          int wheel) {
     FrameInput input;
     input.spaceHeld = spaceHeld != 0;
     input.flight = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
-    const FrameRequest request = nextFrame(&s->animation, input);
-    drawFrame(request, s->setup, s->pixels.get(), s->width, s->height);
+    s->inHand = nextFrame(&s->animation, input);
+    s->nextRow = 0;
+    return s->inHand.frame;
+}
+
+// Draws bands of the frame in hand for about budgetMs, one band at least; 1 once it is done
+// (filtered, counted, recorded), 0 while rows remain.
+EMSCRIPTEN_KEEPALIVE int spongeFrameContinue(WebSession* s, double budgetMs) {
+    if (s->nextRow < 0) return 1;
+    const double start = emscripten_get_now();
+    const int band = std::max(1, BAND_PIXELS / s->width);
+    while (s->nextRow < s->height) {
+        const int end = std::min(s->height, s->nextRow + band);
+        drawFrameRows(s->inHand, s->setup, s->pixels.get(), s->width, s->height, s->nextRow, end);
+        s->nextRow = end;
+        if (emscripten_get_now() - start >= budgetMs) break;
+    }
+    if (s->nextRow < s->height) return 0;
+    finishFrame(s->inHand, s->setup, s->pixels.get(), s->width, s->height);
     reportFrameRate(s->platform);
-    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(request);
-    return request.frame;
+    if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(s->inHand);
+    s->nextRow = -1;
+    return 1;
+}
+
+// The next frame, whole: spongeFrameBegin and spongeFrameContinue without a budget.
+EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls, int dragX, int dragY, int wheel) {
+    const int frame = spongeFrameBegin(s, spaceHeld, controls, dragX, dragY, wheel);
+    spongeFrameContinue(s, INFINITY);
+    return frame;
 }
 
 // Frames shown framesPerSecond a second from now on, on a schedule of their own; 0: as fast as

@@ -9,7 +9,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { decodePng, firstDifference, launchBrowser, nativeFrame, pageFrame, rgbOf, serveSite, SITE } from "./support.mjs";
+import { execFileSync } from "node:child_process";
+
+import { decodePng, firstDifference, launchBrowser, nativeFrame, pageFrame, RENDER, rgbOf, serveSite, SITE }
+  from "./support.mjs";
 
 let browser, isolated, plain;
 
@@ -267,6 +270,19 @@ test("when a run ends the status keeps the last rate and says it stopped", async
   await page.close();
 });
 
+// One 4K frame on the plain path, on one thread, takes seconds: it is drawn in bands, and
+// the page answers between them.
+test("a frame longer than an animation frame leaves the page answering", async () => {
+  const { page } = await openPage(plain, "size=3840x2160&path=plain");
+  // Once the first frame is shown, the second is begun.
+  await page.waitForFunction(() => Number(document.getElementById("frame").textContent) >= 1, null, { timeout: 120000 });
+  const started = Date.now();
+  await page.keyboard.press("Escape");
+  await waitForState(page, "stopped");
+  assert.ok(Date.now() - started < 1500, `Escape was seen after ${Date.now() - started} ms`);
+  await page.close();
+});
+
 test("many frames per animation frame at a large size leave the page answering", async () => {
   const { page } = await openPage(isolated, "per=1000&size=2048x2048");
   await waitForState(page, "running");
@@ -406,6 +422,55 @@ test("flight= plays a flight of the site, Open flight one from disk, a bad one s
   await page.close();
 });
 
+// A flight as long as the page's own recordings get passes through the module's heap.
+test("a flight of 30,000 frames opens and plays", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "sponge-long-"));
+  try {
+    const file = join(dir, "long.flight");
+    execFileSync(RENDER, ["--bench", "--size", "16x12", "--frames", "30000", "--record", file]);
+    const { page, errors } = await openPage(plain, "size=64x48&per=20&play=0");
+    await waitForState(page, "stopped");
+    await page.setInputFiles("#flight-file", file);
+    await page.waitForFunction(() => Number(document.getElementById("frame").textContent) >= 40, null, { timeout: 60000 });
+    assert.equal(await page.textContent("#notice"), "");
+    await page.keyboard.press("Escape");
+    await waitForState(page, "stopped");
+    const frame = await frameAt(page);
+    assert.equal(firstDifference(await pageFrame(page), nativeFrame(["--flight", file, "--frames", String(frame),
+                                                                     "--size", "64x48"]), 64), "");
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Frames drawn raw while Space was held are part of the saved flight: it renders the page's
+// very frames.
+test("a flight saved with Space held renders natively as the page showed it", async () => {
+  const { page, errors } = await openPage(plain, "frames=90&size=64x48");
+  await page.waitForFunction(() => Number(document.getElementById("frame").textContent) >= 10, null, { timeout: 120000 });
+  await page.focus("#view");
+  await page.keyboard.down("Space");
+  const held = await frameAt(page);
+  await page.waitForFunction((f) => Number(document.getElementById("frame").textContent) >= f + 10, held,
+                             { timeout: 120000 });
+  await page.keyboard.up("Space");
+  await waitForState(page, "stopped");
+  const saved = await downloadOf(page, "#save-flight");
+  const lines = saved.data.toString().split("\n").filter((l) => l && !l.startsWith("#"));
+  assert.ok(lines.some((l) => l.split(" ")[7] === "1"), "no frame saved as raw");
+  const dir = mkdtempSync(join(tmpdir(), "sponge-flight-"));
+  try {
+    writeFileSync(join(dir, "held.flight"), saved.data);
+    assert.equal(firstDifference(await pageFrame(page), nativeFrame(["--flight", join(dir, "held.flight"), "--size", "64x48"]), 64), "");
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // ---- Parameters and modules --------------------------------------------------------------
 
 test("the fps line comes once a second", async () => {
@@ -432,6 +497,30 @@ test("bad URL parameters show one line naming the parameter, and no canvas", asy
     assert.ok(!message.includes("\n"), query);
     assert.equal(await page.isVisible("#error"), true, query);
     assert.equal(await page.isVisible("#view"), false, query);
+    await page.close();
+  }
+});
+
+// A bad parameter leaves the page usable: its value quoted whole (control characters written
+// out), the controls at the defaults, and the first one used goes on without the parameter.
+test("after a bad parameter the controls go on from the defaults", async () => {
+  for (const [query, message] of [
+    ["size=5000x5000", "size: expected WxH with each side from 1 to 3840, at most 8294400 pixels, got '5000x5000'"],
+    ["size=0x5&filter=quad", "size: expected WxH with each side from 1 to 3840, at most 8294400 pixels, got '0x5'"],
+    ["flight=%00", "flight: expected the address of a flight file, got '\\u0000'"],
+    ["flight=.", "flight: cannot load '.': it is a web page"]]) {
+    const { page, errors } = await openPage(plain, query);
+    await waitForState(page, "error");
+    assert.equal(await page.textContent("#error"), message, query);
+    assert.ok(await page.evaluate(() => document.getElementById("size").options.length > 0 &&
+                                        document.getElementById("filter").options.length > 0), query);
+    await page.selectOption("#size", "320x240");
+    await waitForState(page, "stopped");
+    assert.equal(await page.isVisible("#view"), true, query);
+    assert.doesNotMatch(page.url(), /flight=|size=5000|size=0x5/, query);
+    await page.click("#play");
+    await page.waitForFunction(() => Number(document.getElementById("frame").textContent) > 0, null, { timeout: 60000 });
+    assert.deepEqual(errors, [], query);
     await page.close();
   }
 });

@@ -1,7 +1,7 @@
 // The static server as a careless or hostile client meets it: malformed paths, links out of
 // the site, other methods, bad ports. It answers each and keeps running.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { tmpdir } from "node:os";
@@ -22,6 +22,7 @@ before(async () => {
   writeFileSync(join(dir, "site/sub/inside.txt"), "inside");
   symlinkSync(join(dir, "secret.txt"), join(dir, "site/out.html"));
   symlinkSync("sub/inside.txt", join(dir, "site/in.txt"));
+  execFileSync("mkfifo", [join(dir, "site/pipe.flight")]);
   server = await serve(join(dir, "site"), { port: 0 });
   port = server.address().port;
 });
@@ -62,6 +63,23 @@ test("files only from inside the site, links followed and checked", async () => 
   assert.equal((await ask("GET", "/in.txt")).body, "inside");
   assert.equal((await ask("GET", "/sub")).status, 404);  // a folder
   assert.equal((await ask("GET", "/nothing")).status, 404);
+});
+
+test("a FIFO in the site is no file: many requests for it leave the server answering", async () => {
+  const answers = await Promise.all(Array.from({ length: 8 }, () => ask("GET", "/pipe.flight")));
+  for (const answer of answers) assert.equal(answer.status, 404);
+  assert.equal((await ask("GET", "/")).status, 200);
+});
+
+test("long addresses are served; past a megabyte the browser gets a page that says why", async () => {
+  const long = await ask("GET", `/?pose=${"1".repeat(100000)}`);
+  assert.equal(long.status, 200);
+  assert.equal(long.body, "<p>the page</p>");
+  const tooLong = await ask("GET", `/?pose=${"1".repeat(1 << 20)}`);
+  assert.equal(tooLong.status, 431);
+  assert.match(tooLong.headers["content-type"], /^text\/html/);
+  assert.match(tooLong.body, /longer than 1048576 bytes/);
+  assert.equal((await ask("GET", "/")).status, 200);
 });
 
 test("GET and HEAD only", async () => {
