@@ -69,6 +69,10 @@ ProgramResult runSession(const std::string& path, const ProgramSession& session)
         close(outPipe[1]);
         close(errFds[0]);
         close(errFds[1]);
+        if (session.descriptorLimit != 0) {
+            const rlimit descriptors = {session.descriptorLimit, session.descriptorLimit};
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+        }
         execve(path.c_str(), argv.data(), session.replaceEnvironment ? envp.data() : environ);
         _exit(127);
     }

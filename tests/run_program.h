@@ -37,6 +37,8 @@ struct ProgramSession {
     // The most processes and threads its user may have (RLIMIT_NPROC, which root ignores:
     // use with runAsUser); 0: no limit.
     unsigned long long processLimit = 0;
+    // The most descriptors it may have open (RLIMIT_NOFILE); 0: no limit.
+    unsigned long long descriptorLimit = 0;
     // Where it runs; "": the tests' own folder.
     std::string workingDirectory;
     // Sent to the program's process group once, when sendWhen returns true for what has
