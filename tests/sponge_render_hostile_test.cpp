@@ -117,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The descriptors run out while a frame is written: said in so many words, never as a
 // descriptor that is bad, and nothing left behind.
 TEST(Hostile, TooFewDescriptorsAreSaidSo) {
+#ifdef SPONGE_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own and reports false faults without them";
+#endif
     const std::string dir = freshTestDir();
     bool refused = false;
     for (unsigned long long limit = 4; limit <= 12; ++limit) {
