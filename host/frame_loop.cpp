@@ -26,7 +26,8 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
     PaceSchedule pace = paceSchedule(options.pace);
     bool fullscreenRefused = false;
     int shown = 0;  // the number of the frame on screen
-    for (int frame = 1;; ++frame) {
+    const int first = options.prepare ? options.prepare(context, pixels.get(), window.frameWidth, window.frameHeight) : 1;
+    for (int frame = first; frame > 0; ++frame) {
         const HostInput input = drainInput();
         bool running = !input.quit && !keyHeld(input, KEY_ESCAPE);
         std::string why;

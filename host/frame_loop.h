@@ -31,6 +31,10 @@ struct FrameWindow {
 struct FrameLoopOptions {
     int pace = 0;               // frames shown a second; 0: each as soon as it is drawn
     int firstShown = 1;         // frames before it are drawn but not shown
+    // Before the first frame, with the buffer: puts the buffer after some frames into it and
+    // returns the number of the frame the loop goes on with (1: none); 0 ends the loop. Null:
+    // the loop begins at frame 1.
+    int (*prepare)(void* context, PixelBuffer pixels, int width, int height) = nullptr;
     int lastFrame = INT_MAX;    // the loop ends after this frame
     bool fullscreenKey = false;  // F11 toggles between the window and the whole screen
     // Told, once, why F11 cannot make the window cover the screen here. Null: nobody is told.

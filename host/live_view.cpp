@@ -11,6 +11,7 @@
 #include "host/report_line.h"
 #include "host/window_constants.h"
 #include "render/animation.h"
+#include "render/exact_start.h"
 #include "render/frame_rate.h"
 #include "render/frame_step.h"
 #include "tools/plumbing/image_codec.h"
@@ -22,6 +23,7 @@
 namespace {
 
 struct LiveView {
+    const RenderPlan* plan = nullptr;
     Animation animation;
     RenderSetup setup;
     PlatformAnswers platform;        // the clock and the frame-rate line
@@ -92,6 +94,35 @@ void keepFrame(void* context, const uint32_t* pixels, int width, int height, int
     printNotice(std::string("wrote ") + name);
 }
 
+// --from: the frames before it are not shown, so the buffer before it comes from an exact
+// start; their poses still go to the recording.
+int startAtFrom(void* context, PixelBuffer pixels, int width, int height) {
+    LiveView* view = static_cast<LiveView*>(context);
+    const int from = view->plan->options.from;
+    if (from == 1) return 1;
+    std::string error;
+    Animation poses = view->animation;
+    for (int frame = 1; frame < from && !view->record->empty(); ++frame) {
+        if (!view->record->add(nextFrame(&poses, FrameInput{}), &error)) {
+            printError(error);
+            view->recordFailed = true;
+            return 0;
+        }
+    }
+    ExactStartOptions exact;
+    exact.drawn = [](void*, int) { return !interruptRequested(); };
+    ExactStart start;
+    if (!startExactly(view->animation, view->setup, pixels, width, height, from, exact, &start)) {
+        if (interruptRequested()) return 0;
+        printNotice("not enough memory to start at frame " + std::to_string(from) + " exactly; every frame from 1 "
+                    "is drawn");
+        return 1;
+    }
+    if (start.first > 1) view->stamp.start = exactStartText(start);
+    startAt(&view->animation, from);
+    return from;
+}
+
 void fullscreenRefused(void*, const char* why) { printNotice(std::string("F11: ") + why); }
 
 // The display went away: the program is about to end, and what was recorded is kept.
@@ -117,6 +148,7 @@ int runLiveView(const RenderPlan& plan) {
     FrameWorkspace workspace;
     FlightRecord record;
     LiveView view;
+    view.plan = &plan;
     view.animation = animationOf(plan);
     view.setup = RenderSetup{options.filter, options.path, &workspace};
     view.record = &record;
@@ -134,6 +166,7 @@ int runLiveView(const RenderPlan& plan) {
     FrameLoopOptions loop;
     loop.pace = plan.pace;
     loop.firstShown = options.from;
+    loop.prepare = startAtFrom;
     loop.lastFrame = plan.lastFrame;
     loop.fullscreenKey = true;
     loop.fullscreenRefused = fullscreenRefused;

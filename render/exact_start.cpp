@@ -57,12 +57,14 @@ bool startExactly(const Animation& animation, const RenderSetup& setup, PixelBuf
                   int target, const ExactStartOptions& options, ExactStart* start) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     Chains c{pixels, nullptr, nullptr, width, height, size};
+    ExactStart tried;
     for (long long window = options.window > 0 ? options.window : 1;; window *= 2) {
         const int first = target - window > 1 ? static_cast<int>(target - window) : 1;
         std::memset(pixels, 0, size * sizeof(uint32_t));
         if (first == 1) {
             // The run itself: its black first buffer is the only history there is.
-            *start = ExactStart{};
+            *start = tried;
+            start->first = 1;
             return drawOn(animation, 1, target, setup, pixels, width, height, options);
         }
         if (!c.white) {
@@ -77,13 +79,25 @@ bool startExactly(const Animation& animation, const RenderSetup& setup, PixelBuf
             drawBoth(nextFrame(&a, FrameInput{}), setup, c);
             if (!drawn(options, frame)) return false;
             if (std::memcmp(pixels, c.white.get(), size * sizeof(uint32_t)) == 0) {
-                *start = ExactStart{first, frame, true};
+                *start = tried;
+                start->first = first;
+                start->met = frame;
                 return drawOn(animation, frame + 1, target, setup, pixels, width, height, options);
             }
         }
         if (window >= options.longest) {
-            *start = ExactStart{first, 0, false};
+            *start = tried;
+            start->first = first;
+            start->proven = false;
             return true;
         }
+        ++tried.tried;
+        tried.triedFirst = first;
     }
+}
+
+std::string exactStartText(const ExactStart& start) {
+    if (!start.proven) return "not proven: chains from frame " + std::to_string(start.first) + " did not meet";
+    if (start.first == 1) return "from frame 1";
+    return "proven: chains from frame " + std::to_string(start.first) + " met after frame " + std::to_string(start.met);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <climits>
+#include <string>
 
 #include "render/animation.h"
 #include "render/frame_step.h"
@@ -23,7 +24,15 @@ struct ExactStart {
     // The buffer is the one an uninterrupted run has. False only when the warm-up reached
     // its longest without the chains meeting: pixels then hold the black chain's buffer.
     bool proven = true;
+    // Warm-ups before this one whose chains did not meet (the last of them from frame
+    // triedFirst): with first 1, the run fell back to every frame.
+    int tried = 0;
+    int triedFirst = 0;
 };
+
+// The start in words, for a file and a message: "proven: chains from frame 1200 met after
+// frame 1341", "from frame 1", "not proven: chains from frame 1200 did not meet".
+std::string exactStartText(const ExactStart& start);
 
 struct ExactStartOptions {
     // The first warm-up, in frames; it doubles until the chains meet. They met within 120 to

@@ -807,6 +807,8 @@ class LiveViewTest(unittest.TestCase):
             ("a trail filter", ["--size", "64x48", "--filter", "quad"], ["--pace", "0"], 1),
             ("raw frames", ["--size", "50x30", "--raw", "1-100000"], ["--pace", "0"], 1),
             ("--from", ["--size", "48x40", "--raw", "150-160"], ["--pace", "1", "--from", "155"], 155),
+            # Far enough that the frames before it come from an exact start.
+            ("an exact start", ["--size", "40x30"], ["--pace", "1", "--from", "900"], 900),
         ]
         for name, args, live, first_shown in cases:
             with self.subTest(case=name), tempfile.TemporaryDirectory() as folder, Xvfb(1366, 767) as x, \

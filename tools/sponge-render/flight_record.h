@@ -15,6 +15,8 @@ public:
     // The pose of a frame (1, 2, ... in order) and whether it was drawn raw, after the frame is
     // drawn; the first one creates the file.
     bool add(const FrameRequest& request, std::string* error);
+    // Records nothing: never opened.
+    bool empty() const { return path_.empty(); }
     // Puts what was recorded under its name (nothing when no frame was).
     bool finish(std::string* error);
     // After a failure: removes anything partial.

@@ -35,7 +35,7 @@ std::string ffmpegFileName(const std::string& path) {
 class ImageSink : public FrameSink {
 public:
     ImageSink(const OutputTarget& target, int width, int height, int firstFrame, int lastFrame,
-                const FrameStamp& stamp)
+                const FrameStamp* stamp)
         : target_(target), width_(width), height_(height), firstFrame_(firstFrame), lastFrame_(lastFrame),
           stamp_(stamp) {}
 
@@ -49,7 +49,7 @@ public:
         FileTarget file;
         if (!prepare(frame, &file, error)) return false;
         std::string reason;
-        if (writeImageFile(file, target_.imageFormat, pixels, width_, height_, &reason, stampText(stamp_, frame))) {
+        if (writeImageFile(file, target_.imageFormat, pixels, width_, height_, &reason, stampText(*stamp_, frame))) {
             return true;
         }
         *error = "cannot write " + quoted(fileFor(frame)) + ": " + reason;
@@ -74,7 +74,7 @@ private:
     OutputTarget target_;
     int width_, height_;
     int firstFrame_, lastFrame_;
-    FrameStamp stamp_;
+    const FrameStamp* stamp_;
 };
 
 // YUV4MPEG2 to a file (through a temporary one), a FIFO or standard output.
@@ -288,7 +288,7 @@ public:
 }  // namespace
 
 std::unique_ptr<FrameSink> makeFrameSink(const OutputTarget& target, int width, int height, int firstFrame,
-                                         int lastFrame, const FrameStamp& stamp) {
+                                         int lastFrame, const FrameStamp* stamp) {
     switch (target.kind) {
         case OutputKind::Still:
         case OutputKind::Sequence:

@@ -25,6 +25,7 @@ public:
     virtual void abandon() = 0;
 };
 
-// Frames firstFrame to lastFrame will be written; a PNG says stamp beside its pixels.
+// Frames firstFrame to lastFrame will be written; a PNG says *stamp, as it is when the frame
+// is written, beside its pixels.
 std::unique_ptr<FrameSink> makeFrameSink(const OutputTarget& target, int width, int height, int firstFrame,
-                                         int lastFrame, const FrameStamp& stamp);
+                                         int lastFrame, const FrameStamp* stamp);

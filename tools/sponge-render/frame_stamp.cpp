@@ -31,13 +31,6 @@ const Field FIELDS[] = {
     {"sponge:version", "the version", &FrameStamp::version},
 };
 
-const std::string* valueOf(const ImageText& text, const std::string& key) {
-    for (const auto& [k, v] : text) {
-        if (k == key) return &v;
-    }
-    return nullptr;
-}
-
 // The flight as this program writes it: the same flight in other words (CRLF, comments,
 // hexadecimal floats) is the same text here.
 std::string flightText(const Flight& flight) {
@@ -60,23 +53,32 @@ FrameStamp frameStamp(const RenderPlan& plan) {
     return stamp;
 }
 
+const std::string* stampValue(const ImageText& text, const std::string& key) {
+    for (const auto& [k, v] : text) {
+        if (k == key) return &v;
+    }
+    return nullptr;
+}
+
 ImageText stampText(const FrameStamp& stamp, int frame) {
     ImageText text;
     for (const Field& f : FIELDS) text.emplace_back(f.key, stamp.*f.member);
     text.emplace_back("sponge:frame", std::to_string(frame));
+    if (!stamp.start.empty()) text.emplace_back("sponge:start", stamp.start);
+    if (!stamp.part.empty()) text.emplace_back("sponge:part", stamp.part);
     return text;
 }
 
 std::string stampDifference(const ImageText& text, const FrameStamp& stamp, int frame) {
     for (const Field& f : FIELDS) {
-        const std::string* value = valueOf(text, f.key);
+        const std::string* value = stampValue(text, f.key);
         if (value == nullptr) return std::string("it does not say ") + f.what + " it was rendered with";
         if (*value != stamp.*f.member) {
             return std::string("it was rendered with ") + f.what + " '" + *value + "', this command's is '" +
                    stamp.*f.member + "'";
         }
     }
-    const std::string* number = valueOf(text, "sponge:frame");
+    const std::string* number = stampValue(text, "sponge:frame");
     if (number == nullptr || *number != std::to_string(frame)) {
         return "it holds frame " + (number ? *number : std::string("?")) + ", not " + std::to_string(frame);
     }

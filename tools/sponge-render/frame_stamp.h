@@ -14,6 +14,10 @@ struct FrameStamp {
     std::string camera;   // "fixed path", "free flight", or "flight" and a hash of its keys
     std::string raw;      // "FROM-TO" or "none"
     std::string version;  // the version of sponge-render
+    // Beside the settings, not compared: how the frames' start was had when not from frame 1
+    // (an exact start's words), and the part of a render they belong to ("K/N").
+    std::string start;
+    std::string part;
 };
 
 // The stamp of the frames a plan renders.
@@ -21,6 +25,9 @@ FrameStamp frameStamp(const RenderPlan& plan);
 
 // The PNG text of frame number frame.
 ImageText stampText(const FrameStamp& stamp, int frame);
+
+// The value of key in text, or null.
+const std::string* stampValue(const ImageText& text, const std::string& key);
 
 // "" when text is the stamp of frame number frame; else what differs, in a few words.
 std::string stampDifference(const ImageText& text, const FrameStamp& stamp, int frame);

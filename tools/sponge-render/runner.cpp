@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/animation.h"
+#include "render/exact_start.h"
 #include "render/frame_step.h"
 #include "render/pixel_storage.h"
 #include "tools/plumbing/interrupt.h"
@@ -35,12 +36,44 @@ std::string benchLine(const RenderPlan& plan, int frames, double seconds, int th
 
 namespace {
 
-// The frames from startFrame (those before it already in pixels); the status to exit with.
-int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, FlightRecord& record,
-                   int firstWritten, int startFrame) {
+// What runs before the first frame written when nothing on disk holds the buffer before it:
+// the poses of the frames skipped go to the record, and the buffer comes from an exact start.
+// The frame to go on from: firstWritten, or 1 when the second chain found no memory; 0 when a
+// stop came first.
+int startBefore(const RenderPlan& plan, const RenderSetup& setup, uint32_t* pixels, FlightRecord& record,
+                Progress& progress, int firstWritten, FrameStamp* stamp, std::string* error) {
     const RenderOptions& options = plan.options;
-    Animation animation = animationOf(plan);
-    startAt(&animation, startFrame);
+    Animation poses = animationOf(plan);
+    for (int frame = 1; frame < firstWritten && !record.empty(); ++frame) {
+        if (!record.add(nextFrame(&poses, FrameInput{}), error)) return -1;
+    }
+    ExactStartOptions exact;
+    exact.context = &progress;
+    exact.drawn = [](void* p, int frame) {
+        static_cast<Progress*>(p)->update(frame);
+        return !interruptRequested();
+    };
+    ExactStart start;
+    if (!startExactly(animationOf(plan), setup, pixels, options.width, options.height, firstWritten, exact, &start)) {
+        if (interruptRequested()) return 0;
+        printNotice("not enough memory for a second " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " chain to start at frame " + std::to_string(firstWritten) +
+                    "; every frame from 1 is rendered");
+        return 1;
+    }
+    if (start.first == 1 && start.tried > 0) {
+        printNotice("the chains from frame " + std::to_string(start.triedFirst) + " did not meet before frame " +
+                    std::to_string(firstWritten) + "; every frame from 1 was rendered");
+    }
+    if (start.first > 1) stamp->start = exactStartText(start);
+    return firstWritten;
+}
+
+// The frames from startFrame (those before it already in pixels, or drawn here by an exact
+// start); the status to exit with.
+int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, FlightRecord& record,
+                   FrameStamp* stamp, int firstWritten, int startFrame) {
+    const RenderOptions& options = plan.options;
     FrameWorkspace workspace;
     const RenderSetup setup{options.filter, options.path, &workspace};
 
@@ -63,6 +96,12 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
         if (!options.quiet) printNotice(why);
         return true;
     };
+    if (startFrame == 1 && firstWritten > 1) {
+        startFrame = startBefore(plan, setup, pixels, record, progress, firstWritten, stamp, &error);
+        if (startFrame < 0) return fail(error);
+    }
+    Animation animation = animationOf(plan);
+    startAt(&animation, startFrame > 0 ? startFrame : 1);
     for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, plan.lastFrame)) {
         if (frame == options.from) benchStart = progress.elapsedSeconds();
         const FrameRequest request = nextFrame(&animation, FrameInput{});
@@ -129,7 +168,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     // A still is the last frame alone; everything else starts at --from, or, resumed, after
     // the last frame on disk.
     int firstWritten = options.output.kind == OutputKind::Still ? plan.lastFrame : options.from;
-    const FrameStamp stamp = frameStamp(plan);
+    FrameStamp stamp = frameStamp(plan);
     int startFrame = 1;
     if (options.resume) {
         const int resumed = resumePoint(plan, stamp, buffer.get());
@@ -145,7 +184,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     }
     installInterruptHandlers();
     std::unique_ptr<FrameSink> output =
-        makeFrameSink(options.output, options.width, options.height, firstWritten, plan.lastFrame, stamp);
+        makeFrameSink(options.output, options.width, options.height, firstWritten, plan.lastFrame, &stamp);
     std::string error;
     if (!output->open(&error)) {
         printError(error);
@@ -157,7 +196,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
         return 1;
     }
     try {
-        return renderAndWrite(plan, buffer.get(), *output, record, firstWritten, startFrame);
+        return renderAndWrite(plan, buffer.get(), *output, record, &stamp, firstWritten, startFrame);
     } catch (const std::bad_alloc&) {
         output->abandon();
         record.abandon();
