@@ -85,7 +85,7 @@ bool startExactly(const Animation& animation, const RenderSetup& setup, PixelBuf
                 return drawOn(animation, frame + 1, target, setup, pixels, width, height, options);
             }
         }
-        if (window >= options.longest) {
+        if (window * 2 > options.longest) {
             *start = tried;
             start->first = first;
             start->proven = false;

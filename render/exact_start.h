@@ -38,7 +38,9 @@ struct ExactStartOptions {
     // The first warm-up, in frames; it doubles until the chains meet. They met within 120 to
     // 480 frames from 240x180 to 1080p on the fixed path.
     int window = 240;
-    int longest = INT_MAX;  // no warm-up longer than this; beyond it the start is not proven
+    // No warm-up longer than this, even one that would reach frame 1: beyond it the start is
+    // not proven.
+    int longest = INT_MAX;
     // After each frame of the warm-up; false stops it (a stop asked for). Null: never.
     bool (*drawn)(void* context, int frame) = nullptr;
     void* context = nullptr;

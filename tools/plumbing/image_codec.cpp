@@ -225,3 +225,44 @@ bool readImageFile(const std::string& path, ImageRead* image, std::string* error
     *image = std::move(read);
     return true;
 }
+
+namespace {
+
+// libpng reports errors by longjmp back to the setjmp here; nothing with a destructor lives
+// between the two.
+bool readPngText(FILE* file, ImageText* text, std::string* reason) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);  // up to the pixels
+        png_textp chunks = nullptr;
+        const int count = png_get_text(png, info, &chunks, nullptr);
+        for (int i = 0; i < count; ++i) text->emplace_back(chunks[i].key, chunks[i].text ? chunks[i].text : "");
+        ok = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+}  // namespace
+
+bool readImageText(const std::string& path, ImageText* text, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    ImageText read;
+    std::string reason;
+    const bool ok = readPngText(file, &read, &reason);
+    std::fclose(file);
+    if (!ok) {
+        *error = reason.empty() ? "it is no PNG" : "it is no PNG: " + reason;
+        return false;
+    }
+    *text = std::move(read);
+    return true;
+}

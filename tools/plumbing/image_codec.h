@@ -33,3 +33,7 @@ struct ImageRead {
 // Reads the image at path whole. False with *error when it cannot be read or does not decode
 // to the end (a damaged or cut-off file).
 bool readImageFile(const std::string& path, ImageRead* image, std::string* error);
+
+// The text a PNG carries before its pixels, read without the pixels. False with *error when
+// the file cannot be read or is no PNG.
+bool readImageText(const std::string& path, ImageText* text, std::string* error);

@@ -11,6 +11,7 @@
 #include "render/worker_team.h"
 #include "sponge_version.h"
 #include "text/decimal.h"
+#include "tools/sponge-render/join.h"
 #include "tools/sponge-render/messages.h"
 #include "tools/sponge-render/options.h"
 #include "tools/sponge-render/plan.h"
@@ -66,6 +67,7 @@ int run(int argc, char** argv) {
         return 2;
 #endif
     }
+    if (options.join.kind != OutputKind::None) return runJoin(plan);
     return runPlan(plan, outputClosed);
 }
 

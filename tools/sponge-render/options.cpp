@@ -90,6 +90,17 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
             *path = *text;
         }
     }
+    if (const std::string* text = at("--part")) {
+        if (!parsePair(*text, '/', 1, INT32_MAX, &o->part, &o->parts) || o->part > o->parts) {
+            return fail("expected K/N, the K-th of N parts, 1 <= K <= N, got '" + *text + "'");
+        }
+    }
+    if (const std::string* text = at("--join")) {
+        if (!parseOutputTarget(*text, &o->join, &problem)) return fail(problem);
+        if (o->join.kind != OutputKind::Sequence || o->join.imageFormat != ImageFormat::Png) {
+            return fail("expected the PNG sequence the parts wrote (a %d in the file name), got '" + *text + "'");
+        }
+    }
     if (const std::string* text = at("--path")) {
         if (*text != "plain" && *text != "fast") return fail("expected fast or plain, got '" + *text + "'");
         o->path = *text == "plain" ? RenderPath::Plain : RenderPath::Fast;
@@ -154,6 +165,12 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
                  "settings it reads), as if the render had never stopped");
     app.add_flag("--explore", options->explore, std::string("With --window: free flight. ") + EXPLORE_KEYS)
         ->excludes(flightOption);
+    value("--part",
+          "K/N: render the K-th of N nearly equal ranges of the frames --from to --frames into the image sequence "
+          "--output, its start proven exactly (any order, any machine; see --join)");
+    value("--join",
+          "PATTERN: check the parts of the PNG sequence PATTERN (rendered with these settings and --part), repair "
+          "those whose start was not proven, name those to run again; with a video --output, encode the frames");
 
     bool version = false;  // answered before parsing, like --help; here for the help text
     app.add_flag("--version", version, "Print the version of sponge-render (and the commit it was built from) and exit");

@@ -118,7 +118,46 @@ bool checkFilesApart(const RenderPlan& plan, std::string* message) {
     return true;
 }
 
+// --part and --join against the rest: a part is frames of a sequence, a join reads one.
+bool checkPartsAndJoin(RenderPlan* plan, std::string* message) {
+    const RenderOptions& o = plan->options;
+    const bool join = o.join.kind != OutputKind::None;
+    if (o.part == 0 && !join) return true;
+    const char* flag = o.part ? "--part" : "--join";
+    const char* clash = o.resume ? "--resume" : !o.recordPath.empty() ? "--record" : o.window ? "--window"
+                        : o.bench ? "--bench" : o.part && join ? "--join" : nullptr;
+    if (clash) {
+        *message = std::string(flag) + ": not with " + clash;
+        return false;
+    }
+    if (o.part) {
+        if (o.output.kind != OutputKind::Sequence) {
+            *message = "--part: a part writes frames of an image sequence: give --output a file name with %d";
+            return false;
+        }
+        const long long frames = static_cast<long long>(plan->lastFrame) - o.from + 1;
+        if (o.parts > frames) {
+            *message = "--part: " + std::to_string(o.parts) + " parts of " + std::to_string(frames) +
+                       " frames: some would be empty";
+            return false;
+        }
+        partRange(o.from, plan->lastFrame, o.part, o.parts, &plan->partFirst, &plan->partLast);
+        return true;
+    }
+    if (o.output.kind != OutputKind::None && o.output.kind != OutputKind::Y4m && o.output.kind != OutputKind::Encoded) {
+        *message = "--join: --output is the video the joined frames are encoded into (.mp4, .mkv, .webm or .y4m)";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void partRange(int first, int last, int part, int parts, int* partFirst, int* partLast) {
+    const long long frames = static_cast<long long>(last) - first + 1;
+    *partFirst = static_cast<int>(first + frames * (part - 1) / parts);
+    *partLast = static_cast<int>(first + frames * part / parts - 1);
+}
 
 bool makePlan(const RenderOptions& options, RenderPlan* plan, std::string* message) {
     RenderPlan p;
@@ -149,6 +188,7 @@ bool makePlan(const RenderOptions& options, RenderPlan* plan, std::string* messa
     if (!checkEncoderChoice(o.output, message)) return false;
     if (!o.flightPath.empty() && !readFlight(&p, message)) return false;
     if (!checkFilesApart(p, message)) return false;
+    if (!checkPartsAndJoin(&p, message)) return false;
     *plan = std::move(p);
     return true;
 }

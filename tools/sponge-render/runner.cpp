@@ -53,6 +53,9 @@ int startBefore(const RenderPlan& plan, const RenderSetup& setup, uint32_t* pixe
         static_cast<Progress*>(p)->update(frame);
         return !interruptRequested();
     };
+    // A part's warm-up is bounded by the part's own length: a start it cannot prove is written
+    // as such, and --join repairs the part from the one before.
+    if (options.part) exact.longest = std::max(2 * exact.window, plan.partLast - plan.partFirst + 1);
     ExactStart start;
     if (!startExactly(animationOf(plan), setup, pixels, options.width, options.height, firstWritten, exact, &start)) {
         if (interruptRequested()) return 0;
@@ -65,19 +68,24 @@ int startBefore(const RenderPlan& plan, const RenderSetup& setup, uint32_t* pixe
         printNotice("the chains from frame " + std::to_string(start.triedFirst) + " did not meet before frame " +
                     std::to_string(firstWritten) + "; every frame from 1 was rendered");
     }
-    if (start.first > 1) stamp->start = exactStartText(start);
+    if (start.first > 1 || options.part) stamp->start = exactStartText(start);
+    if (!start.proven) {
+        printNotice("part " + std::to_string(options.part) + "/" + std::to_string(options.parts) + ": the chains from " +
+                    "frame " + std::to_string(start.first) + " did not meet; its frames are written unproven, and "
+                    "--join repairs them from the part before");
+    }
     return firstWritten;
 }
 
 // The frames from startFrame (those before it already in pixels, or drawn here by an exact
 // start); the status to exit with.
 int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, FlightRecord& record,
-                   FrameStamp* stamp, int firstWritten, int startFrame) {
+                   FrameStamp* stamp, int firstWritten, int lastWritten, int startFrame) {
     const RenderOptions& options = plan.options;
     FrameWorkspace workspace;
     const RenderSetup setup{options.filter, options.path, &workspace};
 
-    Progress progress(plan.lastFrame, !options.quiet && isatty(2));
+    Progress progress(lastWritten, !options.quiet && isatty(2));
     double benchStart = 0.0;
     int lastDone = 0;
     std::string error;
@@ -102,7 +110,7 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
     }
     Animation animation = animationOf(plan);
     startAt(&animation, startFrame > 0 ? startFrame : 1);
-    for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, plan.lastFrame)) {
+    for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, lastWritten)) {
         if (frame == options.from) benchStart = progress.elapsedSeconds();
         const FrameRequest request = nextFrame(&animation, FrameInput{});
         drawFrame(request, setup, pixels, options.width, options.height);
@@ -124,20 +132,20 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
     const double benchSeconds = progress.elapsedSeconds() - benchStart;
 
     if (!output.finish(&error) || !record.finish(&error)) return fail(error);
-    const bool interrupted = lastDone < plan.lastFrame;
+    const bool interrupted = lastDone < lastWritten;
     const std::string outcome = printableText(outcomeText(options.output, firstWritten, lastDone));
     const std::string interruption = outcome.empty() ? "interrupted" : "interrupted; " + outcome;
     progress.finish(lastDone, interrupted ? interruption : outcome);
     if (interrupted) {
         // Said even without a terminal: it explains the exit status and what the file holds.
         if (!options.quiet && !progress.enabled()) {
-            printError("interrupted after " + std::to_string(lastDone) + " of " + std::to_string(plan.lastFrame) +
+            printError("interrupted after " + std::to_string(lastDone) + " of " + std::to_string(lastWritten) +
                        " frames" + (outcome.empty() ? "" : "; " + outcome));
         }
         return interruptedStatus();
     }
     if (options.bench) {
-        const int timed = plan.lastFrame - options.from + 1;
+        const int timed = lastWritten - options.from + 1;
         const int threads = workspace.team ? workspace.team->size() : defaultRenderThreads();
         const std::string line = benchLine(plan, timed, benchSeconds, threads, renderPathName(options.path)) + "\n";
         if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -168,7 +176,13 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     // A still is the last frame alone; everything else starts at --from, or, resumed, after
     // the last frame on disk.
     int firstWritten = options.output.kind == OutputKind::Still ? plan.lastFrame : options.from;
+    const int lastWritten = options.part ? plan.partLast : plan.lastFrame;
+    if (options.part) firstWritten = plan.partFirst;
     FrameStamp stamp = frameStamp(plan);
+    if (options.part) {
+        stamp.part = std::to_string(options.part) + "/" + std::to_string(options.parts);
+        if (firstWritten == 1) stamp.start = "from frame 1";
+    }
     int startFrame = 1;
     if (options.resume) {
         const int resumed = resumePoint(plan, stamp, buffer.get());
@@ -184,7 +198,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     }
     installInterruptHandlers();
     std::unique_ptr<FrameSink> output =
-        makeFrameSink(options.output, options.width, options.height, firstWritten, plan.lastFrame, &stamp);
+        makeFrameSink(options.output, options.width, options.height, firstWritten, lastWritten, &stamp);
     std::string error;
     if (!output->open(&error)) {
         printError(error);
@@ -196,7 +210,7 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
         return 1;
     }
     try {
-        return renderAndWrite(plan, buffer.get(), *output, record, &stamp, firstWritten, startFrame);
+        return renderAndWrite(plan, buffer.get(), *output, record, &stamp, firstWritten, lastWritten, startFrame);
     } catch (const std::bad_alloc&) {
         output->abandon();
         record.abandon();
