@@ -14,86 +14,108 @@ namespace {
 
 constexpr uint32_t WHITE = 0x00FFFFFFu;
 
-struct Chains {
-    PixelBuffer black;  // the caller's buffer
-    PixelStorage white;
-    PixelStorage packed;  // the frame's colours, traced once for both
-    int width, height;
-    size_t size;
-};
+size_t sizeOf(const ExactStartSteps& s) { return static_cast<size_t>(s.width) * static_cast<size_t>(s.height); }
 
 // One frame for both chains: traced once, then blended into and filtered on each.
-void drawBoth(const FrameRequest& request, const RenderSetup& setup, Chains& c) {
+void drawBoth(const FrameRequest& request, ExactStartSteps& s) {
     if (!request.blendEnabled) {
-        drawFrame(request, setup, c.black, c.width, c.height);
-        std::memcpy(c.white.get(), c.black, c.size * sizeof(uint32_t));
+        drawFrame(request, s.setup, s.pixels, s.width, s.height);
+        std::memcpy(s.white.get(), s.pixels, sizeOf(s) * sizeof(uint32_t));
         return;
     }
     FrameRequest raw = request;
     raw.blendEnabled = 0;
-    drawFrame(raw, setup, c.packed.get(), c.width, c.height);
-    for (PixelBuffer chain : {c.black, c.white.get()}) {
-        blendBuffer(chain, c.packed.get(), c.width, c.height);
-        finishFrame(request, setup, chain, c.width, c.height);
+    drawFrame(raw, s.setup, s.packed.get(), s.width, s.height);
+    for (PixelBuffer chain : {s.pixels, s.white.get()}) {
+        blendBuffer(chain, s.packed.get(), s.width, s.height);
+        finishFrame(request, s.setup, chain, s.width, s.height);
     }
 }
 
-bool drawn(const ExactStartOptions& options, int frame) { return !options.drawn || options.drawn(options.context, frame); }
-
-// Frames from to target - 1 of animation on pixels alone, as a run draws them.
-bool drawOn(Animation animation, int from, int target, const RenderSetup& setup, PixelBuffer pixels, int width,
-            int height, const ExactStartOptions& options) {
-    startAt(&animation, from);
-    for (int frame = from; frame < target; ++frame) {
-        drawFrame(nextFrame(&animation, FrameInput{}), setup, pixels, width, height);
-        if (!drawn(options, frame)) return false;
+// The next warm-up, window frames long: both chains from frame target - window, or pixels
+// alone from frame 1 when that is where it would begin. False without memory for a chain.
+bool beginWarmUp(ExactStartSteps& s) {
+    const int first = s.target - s.window > 1 ? static_cast<int>(s.target - s.window) : 1;
+    std::memset(s.pixels, 0, sizeOf(s) * sizeof(uint32_t));
+    s.at = s.animation;
+    startAt(&s.at, first);
+    s.start.first = first;
+    s.bracket = first > 1;
+    if (!s.bracket) return true;  // the run itself: its black first buffer is the only history
+    if (!s.white) {
+        s.white = allocatePixels(s.width, s.height);
+        s.packed = allocatePixels(s.width, s.height);
+        if (!s.white || !s.packed) return false;
     }
+    for (size_t i = 0; i < sizeOf(s); ++i) s.white[i] = WHITE;
     return true;
 }
 
 }  // namespace
 
+bool beginExactStart(ExactStartSteps* steps, const Animation& animation, const RenderSetup& setup, PixelBuffer pixels,
+                     int width, int height, int target, const ExactStartOptions& options) {
+    ExactStartSteps& s = *steps;
+    s.animation = animation;
+    s.setup = setup;
+    s.pixels = pixels;
+    s.width = width;
+    s.height = height;
+    s.target = target;
+    s.options = options;
+    s.window = options.window > 0 ? options.window : 1;
+    s.start = ExactStart{};
+    s.done = false;
+    if (!beginWarmUp(s)) return false;
+    s.done = s.at.frame + 1 >= target;  // no frame before the target
+    return true;
+}
+
+bool stepExactStart(ExactStartSteps* steps) {
+    ExactStartSteps& s = *steps;
+    if (s.done) return true;
+    const FrameRequest request = nextFrame(&s.at, FrameInput{});
+    if (!s.bracket) {
+        drawFrame(request, s.setup, s.pixels, s.width, s.height);
+    } else {
+        drawBoth(request, s);
+        if (std::memcmp(s.pixels, s.white.get(), sizeOf(s) * sizeof(uint32_t)) == 0) {
+            s.start.met = request.frame;
+            s.bracket = false;  // one chain from here on: the other is the same
+        }
+    }
+    if (s.at.frame + 1 < s.target) return false;
+    // The warm-up is at the target: met (or from frame 1) it is done; else a longer one.
+    if (!s.bracket) {
+        s.done = true;
+        return true;
+    }
+    if (s.window * 2 > s.options.longest) {
+        s.start.proven = false;
+        s.done = true;
+        return true;
+    }
+    ++s.start.tried;
+    s.start.triedFirst = s.start.first;
+    s.window *= 2;
+    if (!beginWarmUp(s)) {
+        s.start.proven = false;  // no memory now it was had before: cannot happen in practice
+        s.done = true;
+    }
+    return s.done;
+}
+
 bool startExactly(const Animation& animation, const RenderSetup& setup, PixelBuffer pixels, int width, int height,
                   int target, const ExactStartOptions& options, ExactStart* start) {
-    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
-    Chains c{pixels, nullptr, nullptr, width, height, size};
-    ExactStart tried;
-    for (long long window = options.window > 0 ? options.window : 1;; window *= 2) {
-        const int first = target - window > 1 ? static_cast<int>(target - window) : 1;
-        std::memset(pixels, 0, size * sizeof(uint32_t));
-        if (first == 1) {
-            // The run itself: its black first buffer is the only history there is.
-            *start = tried;
-            start->first = 1;
-            return drawOn(animation, 1, target, setup, pixels, width, height, options);
-        }
-        if (!c.white) {
-            c.white = allocatePixels(width, height);
-            c.packed = allocatePixels(width, height);
-            if (!c.white || !c.packed) return false;
-        }
-        for (size_t i = 0; i < size; ++i) c.white[i] = WHITE;
-        Animation a = animation;
-        startAt(&a, first);
-        for (int frame = first; frame < target; ++frame) {
-            drawBoth(nextFrame(&a, FrameInput{}), setup, c);
-            if (!drawn(options, frame)) return false;
-            if (std::memcmp(pixels, c.white.get(), size * sizeof(uint32_t)) == 0) {
-                *start = tried;
-                start->first = first;
-                start->met = frame;
-                return drawOn(animation, frame + 1, target, setup, pixels, width, height, options);
-            }
-        }
-        if (window * 2 > options.longest) {
-            *start = tried;
-            start->first = first;
-            start->proven = false;
-            return true;
-        }
-        ++tried.tried;
-        tried.triedFirst = first;
+    ExactStartSteps steps;
+    if (!beginExactStart(&steps, animation, setup, pixels, width, height, target, options)) return false;
+    while (!steps.done) {
+        const int frame = steps.at.frame + 1;
+        stepExactStart(&steps);
+        if (options.drawn && !options.drawn(options.context, frame)) return false;
     }
+    *start = steps.start;
+    return true;
 }
 
 std::string exactStartText(const ExactStart& start) {

@@ -13,6 +13,7 @@
 
 #include "render/animation.h"
 #include "render/frame_step.h"
+#include "render/pixel_storage.h"
 #include "render/types.h"
 
 struct ExactStart {
@@ -53,6 +54,30 @@ struct ExactStartOptions {
 // hold nothing of use).
 bool startExactly(const Animation& animation, const RenderSetup& setup, PixelBuffer pixels, int width, int height,
                   int target, const ExactStartOptions& options, ExactStart* start);
+
+// The same a frame at a time, for a host that must answer between frames (the page).
+struct ExactStartSteps {
+    Animation animation;  // as given, from its first frame
+    RenderSetup setup;
+    PixelBuffer pixels;
+    int width = 0, height = 0, target = 1;
+    ExactStartOptions options;
+    // Where the warm-up stands.
+    long long window = 0;
+    Animation at;         // the frame drawn next
+    bool bracket = false;  // both chains are drawn; else pixels alone
+    PixelStorage white, packed;
+    ExactStart start;
+    bool done = false;
+};
+
+// Sets steps to start pixels exactly before target, as startExactly does. False when the
+// memory for the second chain cannot be had.
+bool beginExactStart(ExactStartSteps* steps, const Animation& animation, const RenderSetup& setup, PixelBuffer pixels,
+                     int width, int height, int target, const ExactStartOptions& options);
+
+// Draws the next frame of the warm-up; true once steps->done (steps->start says how).
+bool stepExactStart(ExactStartSteps* steps);
 
 // The blend of the row shading for a whole buffer: each pixel of old becomes
 // blendPixel(old, packed), as shading a blended frame does in one pass.

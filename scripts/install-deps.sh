@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
-# Usage: scripts/install-deps.sh [run|web|package|aarch64|test]   (default: test)
+# Usage: scripts/install-deps.sh [run|web|package|aarch64|cluster|test]   (default: test)
 #   run:     what building the programs needs
 #   web:     what the browser build needs (emscripten, Node.js)
 #   package: what building and checking the Debian package needs
 #   aarch64: a cross-compiler for 64-bit ARM, the ARM libraries (multiarch) and qemu-user
+#   cluster: Slurm's controller, node daemon and clients, and munge, for a one-node cluster
 #   test:    all of these, and what the tests and the benchmark need
 # Skips apt entirely when every package is already present.
 set -euo pipefail
@@ -35,14 +36,18 @@ clang_pkgs=(clang libomp-dev libclang-rt-14-dev)
 aarch64_pkgs=(g++-aarch64-linux-gnu qemu-user libcli11-dev libhwy-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64
               libmpfr-dev:arm64 libgomp1:arm64)
 
+# A one-node Slurm cluster for the tests of sponge-farm (scripts/test-cluster.sh).
+cluster_pkgs=(slurmctld slurmd slurm-client munge)
+
 case "${1:-test}" in
   run) wanted=("${run_pkgs[@]}") ;;
   web) wanted=("${web_pkgs[@]}") ;;
   package) wanted=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
   aarch64) wanted=("${aarch64_pkgs[@]}") ;;
+  cluster) wanted=("${cluster_pkgs[@]}") ;;
   test) wanted=("${run_pkgs[@]}" "${test_pkgs[@]}" "${clang_pkgs[@]}" "${web_pkgs[@]}" "${browser_pkgs[@]}"
-                "${package_pkgs[@]}" "${aarch64_pkgs[@]}") ;;
-  *) echo "usage: $0 [run|web|package|aarch64|test]" >&2; exit 2 ;;
+                "${package_pkgs[@]}" "${aarch64_pkgs[@]}" "${cluster_pkgs[@]}") ;;
+  *) echo "usage: $0 [run|web|package|aarch64|cluster|test]" >&2; exit 2 ;;
 esac
 
 missing=()

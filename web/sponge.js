@@ -64,8 +64,8 @@
   }
 
   function settingsOf(params) {
-    const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, rawFirst: 0, rawLast: 0,
-                       plain: false, per: 1, pace: "60", fly: false, flight: "", play: true };
+    const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, from: 1, rawFirst: 0,
+                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true };
     const text = (name) => params.get(name);
     if (params.has("filter")) {
       if (!filters.includes(text("filter"))) {
@@ -76,6 +76,10 @@
     if (params.has("size")) Object.assign(settings, sizeOf(text("size")));
     if (params.has("frames")) {
       settings.frames = wholeNumber("frames", text("frames"), 1, LARGEST_FRAME, "a whole number of frames from 1");
+    }
+    if (params.has("from")) {
+      settings.from = wholeNumber("from", text("from"), 1, settings.frames,
+                                  `a whole frame number from 1 to the last (${settings.frames})`);
     }
     if (params.has("raw")) {
       const what = "FROM-TO with whole frame numbers from 1, FROM not after TO";
@@ -337,7 +341,7 @@
     if (frame >= lastFrame) newSession();  // played to its end: from the start again
     running = true;
     module._spongeSetPace(session, 60);  // the schedule starts afresh
-    setState("running", "");
+    setState("running", seeking ? `starting at frame ${settings.from}` : "");
     requestAnimationFrame(animate);
   }
 
@@ -372,6 +376,7 @@
     }
     frame = 0;
     inHand = false;
+    seeking = false;
     frameNumber.textContent = "0";
     lastFrame = settings.frames;
     if (flight) {
@@ -379,7 +384,10 @@
       if (refused) return refused;
       lastFrame = Math.min(lastFrame, module._spongeFlightEnd(session));
     }
-    module._spongeFly(session, flying() ? 1 : 0);
+    // A start at a frame: the frames before it are bracketed, not drawn (animate runs the
+    // warm-up); free flight takes the camera once it is done.
+    seeking = settings.from > 1 && module._spongeSeekBegin(session, settings.from) === 1;
+    if (!seeking) module._spongeFly(session, flying() ? 1 : 0);
     moduleLine.textContent = `${module.UTF8ToString(module._spongePathName(session))}, ` +
                              `${threads} thread${threads > 1 ? "s" : ""}`;
     frameCanvas.width = settings.width;
@@ -403,6 +411,7 @@
   // page answers between them however long a whole frame takes. The canvas shows whole frames
   // only: it is drawn when a frame is done and no other has begun.
   let inHand = false, frameInHand = 0, lastFrameMs = 0;
+  let seeking = false;  // the warm-up of a start at a frame runs
 
   // Draws the frame in hand for at most budget milliseconds; true once it is done.
   function continueFrame(budget) {
@@ -416,6 +425,16 @@
 
   function animate(now) {
     if (!running) return;
+    if (seeking) {
+      if (!module._spongeSeekContinue(session, BUDGET_MS)) {
+        requestAnimationFrame(animate);
+        return;
+      }
+      seeking = false;
+      frame = settings.from - 1;
+      module._spongeFly(session, flying() ? 1 : 0);
+      setState("running", "");
+    }
     // How many frames this animation frame: at the intended pace one each 1/60 s on an absolute
     // schedule (a display faster than 60 Hz waits, a stall starts the schedule afresh); as
     // fast as it renders, as many as fit a short budget; per=K asks for K.
@@ -520,7 +539,7 @@
   function setFly(on) {
     body.dataset.fly = on ? "on" : "off";
     flyButton.setAttribute("aria-pressed", on ? "true" : "false");
-    if (session) module._spongeFly(session, on ? 1 : 0);
+    if (session && !seeking) module._spongeFly(session, on ? 1 : 0);
     followInUrl({ fly: on ? "1" : null });
   }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "host/pace_schedule.h"
 #include "host/window_geometry.h"
 #include "render/animation.h"
+#include "render/exact_start.h"
 #include "render/frame_host.h"
 #include "render/frame_limits.h"
 #include "render/frame_rate.h"
@@ -56,6 +58,8 @@ struct WebSession {
     PaceSchedule pace;
     FrameRequest inHand;  // the frame being drawn, its rows nextRow on still to come
     int nextRow = -1;     // -1: no frame in hand
+    std::unique_ptr<ExactStartSteps> seek;  // the warm-up of a start at a frame, while it runs
+    int seekTarget = 0;
     std::vector<FrameRequest> recorded;  // frame i + 1's
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
@@ -223,6 +227,37 @@ EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls,
     const int frame = spongeFrameBegin(s, spaceHeld, controls, dragX, dragY, wheel);
     spongeFrameContinue(s, INFINITY);
     return frame;
+}
+
+// Begins to start the animation exactly at frame target (from=N): the frames before it are
+// not drawn but bracketed (render/exact_start.h), their poses kept for Save flight. Call
+// spongeSeekContinue until it says done. 0 when the memory for the warm-up cannot be had.
+EMSCRIPTEN_KEEPALIVE int spongeSeekBegin(WebSession* s, int target) {
+    Animation poses = s->animation;
+    for (int frame = 1; frame < target && s->recorded.size() < MOST_RECORDED; ++frame) {
+        s->recorded.push_back(nextFrame(&poses, FrameInput{}));
+    }
+    s->seek = std::make_unique<ExactStartSteps>();
+    s->seekTarget = target;
+    if (!beginExactStart(s->seek.get(), s->animation, s->setup, s->pixels.get(), s->width, s->height, target,
+                         ExactStartOptions{})) {
+        s->seek.reset();
+        return 0;
+    }
+    return 1;
+}
+
+// Draws the warm-up for about budgetMs, a frame at least; 1 once the buffer is the one before
+// the target frame, which spongeFrameBegin begins next.
+EMSCRIPTEN_KEEPALIVE int spongeSeekContinue(WebSession* s, double budgetMs) {
+    if (!s->seek) return 1;
+    const double start = emscripten_get_now();
+    while (!stepExactStart(s->seek.get())) {
+        if (emscripten_get_now() - start >= budgetMs) return 0;
+    }
+    startAt(&s->animation, s->seekTarget);
+    s->seek.reset();
+    return 1;
 }
 
 // Frames shown framesPerSecond a second from now on, on a schedule of their own; 0: as fast as

@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "check_install: $*" >&2; exit 1; }
-expected=(bin/sponge-render share/man/man1/sponge-render.1.gz share/doc/sponge/README.md
+expected=(bin/sponge-render bin/sponge-farm share/man/man1/sponge-render.1.gz share/man/man1/sponge-farm.1.gz
+          share/doc/sponge/README.md
           share/doc/sponge/LICENSE share/doc/sponge/copyright share/doc/sponge/changelog.gz)
 if [ "$window" = ON ]; then
   expected+=(bin/sponge-cross bin/sponge-quad share/man/man1/sponge-cross.1.gz share/man/man1/sponge-quad.1.gz
@@ -23,9 +24,11 @@ for file in "${expected[@]}"; do
 done
 
 # Nothing points back into the build tree: no run path, and it runs from anywhere.
-for program in "$prefix"/bin/*; do
+for program in "$prefix"/bin/sponge-render "$prefix"/bin/sponge-cross "$prefix"/bin/sponge-quad; do
+  [ -e "$program" ] || continue
   if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then fail "$program has a run path"; fi
 done
+"$prefix/bin/sponge-farm" --help | grep -q "^Usage: sponge-farm" || fail "the installed sponge-farm has no help"
 render=$prefix/bin/sponge-render
 version=$(cd / && "$render" --version)
 [[ "$version" =~ ^sponge-render\ [0-9]+\.[0-9]+\.[0-9]+ ]] || fail "--version said '$version'"

@@ -10,8 +10,8 @@ trap 'rm -rf "$root"' EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
 
 dpkg-deb -x "$deb" "$root"
-expected=(usr/bin/sponge-render usr/bin/sponge-cross usr/bin/sponge-quad
-          usr/share/man/man1/sponge-render.1.gz usr/share/man/man1/sponge-cross.1.gz
+expected=(usr/bin/sponge-render usr/bin/sponge-cross usr/bin/sponge-quad usr/bin/sponge-farm
+          usr/share/man/man1/sponge-render.1.gz usr/share/man/man1/sponge-farm.1.gz usr/share/man/man1/sponge-cross.1.gz
           usr/share/man/man1/sponge-quad.1.gz
           usr/share/applications/sponge-cross.desktop usr/share/applications/sponge-quad.desktop
           usr/share/applications/sponge-render-live.desktop

@@ -58,6 +58,7 @@ int run(int argc, char** argv) {
         printError(message);
         return 2;
     }
+    if (options.check) return 0;
     limitThreads();
     if (options.window) {
 #ifdef SPONGE_WINDOW

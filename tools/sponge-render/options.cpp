@@ -172,6 +172,9 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
           "PATTERN: check the parts of the PNG sequence PATTERN (rendered with these settings and --part), repair "
           "those whose start was not proven, name those to run again; with a video --output, encode the frames");
 
+    app.add_flag("--check", options->check,
+                 "Check the options (and read the flight) as for a render, and exit: 0 when they are fine");
+
     bool version = false;  // answered before parsing, like --help; here for the help text
     app.add_flag("--version", version, "Print the version of sponge-render (and the commit it was built from) and exit");
 

@@ -29,6 +29,7 @@ struct RenderOptions {
     std::string recordPath;     // --record: every rendered frame's pose goes to this flight file
     bool explore = false;       // --explore: free flight in the window
     bool resume = false;        // --resume: an image sequence goes on after its last frame on disk
+    bool check = false;         // --check: the options checked (and the flight read), nothing rendered
     int part = 0;               // --part K/N: the K-th of N ranges of the frames; 0: all of them
     int parts = 0;
     OutputTarget join;          // --join: the PNG sequence whose parts are joined; kind None: no join

@@ -422,6 +422,19 @@ test("flight= plays a flight of the site, Open flight one from disk, a bad one s
   await page.close();
 });
 
+// from=N starts at frame N exactly: the frames before it are bracketed, not drawn, and the
+// frames shown are sponge-render's; a saved flight holds the poses from frame 1.
+test("from= starts at a frame exactly", async () => {
+  const { page, errors } = await openPage(plain, "from=700&frames=720&size=48x36&per=10");
+  await page.waitForFunction(() => document.getElementById("state-line").textContent === "stopped after frame 720",
+                             null, { timeout: 120000 });
+  assert.equal(firstDifference(await pageFrame(page), nativeFrame(["--frames", "720", "--size", "48x36"]), 48), "");
+  const saved = await downloadOf(page, "#save-flight");
+  assert.equal(saved.data.toString().split("\n").filter((l) => l && !l.startsWith("#")).length, 720);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // A flight as long as the page's own recordings get passes through the module's heap.
 test("a flight of 30,000 frames opens and plays", async () => {
   const dir = mkdtempSync(join(tmpdir(), "sponge-long-"));
@@ -484,7 +497,7 @@ const BAD = [
   ["size=0x5", "size"], ["size=3000x10000", "size"], ["size=3840x3840", "size"], ["size=240", "size"],
   ["filter=blur", "filter"], ["filter=constructor", "filter"], ["filter=__proto__", "filter"],
   ["filter=toString", "filter"], ["filter=valueOf", "filter"], ["filter=hasOwnProperty", "filter"],
-  ["frames=0", "frames"], ["frames=1e3", "frames"], ["raw=5-3", "raw"], ["raw=7", "raw"], ["path=gpu", "path"],
+  ["frames=0", "frames"], ["frames=1e3", "frames"], ["from=0", "from"], ["frames=10&from=11", "from"], ["raw=5-3", "raw"], ["raw=7", "raw"], ["path=gpu", "path"],
   ["per=0", "per"], ["pace=30", "pace"], ["fly=yes", "fly"], ["flight=missing.flight", "flight"],
 ];
 
