@@ -31,7 +31,7 @@ FrameRequest nextFrame(Animation* a, const FrameInput& input) {
     a->pose = cameraFor(a, input.flight);
     const bool raw = input.spaceHeld || (a->rawFirst > 0 && a->frame >= a->rawFirst && a->frame <= a->rawLast) ||
                      (a->flight && flightRaw(*a->flight, a->frame));
-    return {a->frame, a->clock, a->pose, raw ? 0 : 1};
+    return {a->frame, a->clock, a->pose, raw ? 0 : 1, a->camera};
 }
 
 void startAt(Animation* a, int first) {

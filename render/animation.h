@@ -24,6 +24,8 @@ struct Animation {
     bool flying = false;  // freeFlight holds the pose being steered
     float aspect = 1.0f;  // width / height of the frames: free flight flies towards their centre
 
+    Camera camera;  // of every frame
+
     // Frames rawFirst to rawLast are drawn raw, as if Space were held; rawFirst 0: none.
     int rawFirst = 0;
     int rawLast = 0;

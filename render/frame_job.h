@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/camera_pose.h"
+#include "render/eye_rays.h"
 #include "render/types.h"
 #include "render/worker_team.h"
 
@@ -16,6 +17,8 @@ struct FrameView {
     float cos2, sin2;  // of its second
     float camera[3];
     int32_t singleAxis;  // the pose's single-axis flag, for the traversal
+    // The directions of a fisheye or equirect eye, the size of the frame; null: perspective.
+    const EyeRays* rays;
 };
 
 // The view of pose on a width x height frame; the sines and cosines are the correctly rounded
@@ -43,6 +46,8 @@ struct FrameWorkspace {
     std::vector<float> rowV;
     std::vector<float> columnU;
     std::vector<uint64_t> trail;
+    EyeRays eyeRays;        // the fisheye's or equirect's table, for the size drawn last
+    std::vector<float> eyeScratch;  // the fast path's expanded fisheye rows
     std::unique_ptr<WorkerTeam> team;  // the fast path's, made on its first frame
 };
 

@@ -18,11 +18,13 @@ struct RenderSetup {
     FrameWorkspace* workspace = nullptr;
 };
 
-// Draws the frame request asks for into pixels, width x height, which hold the frame before it.
+// Draws the frame request asks for into pixels, which hold the frame before it: a frame of
+// width x height, its eyes one after the other (composeEyes makes the frame shown). Nothing is
+// drawn for a size the camera cannot take (cameraSizeError).
 void drawFrame(const FrameRequest& request, const RenderSetup& setup, PixelBuffer pixels, int width, int height);
 
 // The same in parts, for a host that must not wait for a whole frame: rows firstRow to
-// endRow - 1, then, once every row is drawn, finishFrame (the trail filter of a blended
+// endRow - 1 of the buffer (bufferRows: a side-by-side frame's eyes are stacked in it), then, once every row is drawn, finishFrame (the trail filter of a blended
 // frame). Drawn in parts in any way, a frame is the frame drawFrame draws.
 void drawFrameRows(const FrameRequest& request, const RenderSetup& setup, PixelBuffer pixels, int width, int height,
                    int firstRow, int endRow);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/correct_trig.h"
+#include "render/eye_rays.h"
 #include "render/float_bits.h"
 #include "render/float_to_int.h"
 #include "render/traverse.h"
@@ -48,6 +49,7 @@ FrameView frameView(const CameraPose& pose, int width, int height) {
     }
     for (int k = 0; k < 3; ++k) view.camera[k] = pose.position[k];
     view.singleAxis = pose.singleAxis;
+    view.rays = nullptr;
     return view;
 }
 
@@ -57,10 +59,10 @@ float eyeRayU(int c, int width, const FrameView& view) {
 
 void eyeRayDirection(float u, float v, const FrameView& view, float dir[3]) {
     const float inv = 1.0f / std::sqrt((u * u + v * v) + 1.0f);
-    const float w0 = u * inv;
-    const float w1 = inv * v;
-    const float w2 = inv;
+    rotateEyeRay(u * inv, inv * v, inv, view, dir);
+}
 
+void rotateEyeRay(float w0, float w1, float w2, const FrameView& view, float dir[3]) {
     // Two plane rotations: the first angle's mixes components 2 and 0, the second's then
     // component 1 with the first's result.
     const float A = w2 * view.cos1 - w0 * view.sin1;
@@ -75,6 +77,10 @@ void eyeRayDirection(float u, float v, const FrameView& view, float dir[3]) {
 uint32_t shadePixel(int c, float v, int width, const FrameView& view) {
     float dir[3];
     eyeRayDirection(eyeRayU(c, width, view), v, view, dir);
+    return shadeRay(dir, view);
+}
+
+uint32_t shadeRay(const float dir[3], const FrameView& view) {
     const float D = dir[0], B = dir[1], C = dir[2];
     const TraversalResult r = traverseRay(view.camera, dir, view.singleAxis);
     const float G = (r.exitParam * 0.4f + 0.3f) * r.distance;
@@ -93,9 +99,38 @@ void shadeRowColumns(int row, int blendEnabled, float v, const FrameView& view, 
     }
 }
 
+namespace {
+
+// A camera of a table: its pixels' directions come from it, and those outside the picture
+// are black.
+void shadeTableRowColumns(int row, int blendEnabled, const FrameView& view, PixelBuffer pixels, int width) {
+    uint32_t* const line = pixels + static_cast<int64_t>(row) * width;
+#pragma omp for schedule(dynamic, 1)
+    for (int c = 0; c < width; ++c) {
+        float w[3];
+        if (!eyeRayFromTable(*view.rays, c, row, w)) {
+            line[c] = 0;
+            continue;
+        }
+        float dir[3];
+        rotateEyeRay(w[0], w[1], w[2], view, dir);
+        const uint32_t packed = shadeRay(dir, view);
+        line[c] = blendEnabled ? blendPixel(line[c], packed) : packed;
+    }
+}
+
+}  // namespace
+
 void shadeFramePlain(const FrameJob& job, FrameWorkspace& workspace) {
     // Unused where there is no OpenMP (the browser build): the rows run on the one thread.
     [[maybe_unused]] const int threads = renderThreads(workspace);
+    if (job.view.rays) {
+        for (int row = job.firstRow; row < job.endRow; ++row) {
+#pragma omp parallel num_threads(threads)
+            shadeTableRowColumns(row, job.blendEnabled, job.view, job.pixels, job.width);
+        }
+        return;
+    }
     const float vstep = 2.0f / static_cast<float>(job.height);
     float v = -1.0f;
     for (int row = 0; row < job.endRow; ++row) {

@@ -13,6 +13,13 @@ float eyeRayU(int c, int width, const FrameView& view);
 // The unit direction of the eye ray through screen point (u, v), turned by the view.
 void eyeRayDirection(float u, float v, const FrameView& view, float dir[3]);
 
+// A direction (w0, w1, w2) in the camera's own frame turned by the view: what eyeRayDirection
+// does after the eye ray, for every camera.
+void rotateEyeRay(float w0, float w1, float w2, const FrameView& view, float dir[3]);
+
+// The packed 0x00RRGGBB colour of the ray from the view's camera in direction dir.
+uint32_t shadeRay(const float dir[3], const FrameView& view);
+
 // The packed 0x00RRGGBB colour of column c of a row at vertical coordinate v.
 uint32_t shadePixel(int c, float v, int width, const FrameView& view);
 

@@ -21,6 +21,7 @@ struct FastFrame {
     const FrameJob& job;
     const float* rowV;     // v of every row, accumulated row by row as the plain path does
     const float* columnU;  // eyeRayU of every column, then COLUMN_PAD readable entries
+    const EyeRays* rays;   // a fisheye's or equirect's directions; null: perspective
 };
 
 // Entries past the last column of FastFrame::columnU: whole vectors are loaded.
@@ -104,34 +105,89 @@ HWY_INLINE VU BlendBytes(DU du, VU old, VU r, VU g, VU b) {
     return hn::Or(hn::And(old, hn::Set(du, 0xFF000000u)), PackBytes(du, mixR, mixG, mixB));
 }
 
+// The view's turn of rotateEyeRay.
+struct ViewTurn {
+    VF cos1, sin1, cos2, sin2;
+};
+
+HWY_INLINE ViewTurn TurnOf(DF df, const FrameView& view) {
+    return {hn::Set(df, view.cos1), hn::Set(df, view.sin1), hn::Set(df, view.cos2), hn::Set(df, view.sin2)};
+}
+
+HWY_INLINE void StoreTurned(DF df, const ViewTurn& t, VF w0, VF w1, VF w2, float* const out[3], size_t at) {
+    const VF A = hn::Sub(hn::Mul(w2, t.cos1), hn::Mul(w0, t.sin1));
+    const VF B = hn::Add(hn::Mul(w2, t.sin1), hn::Mul(w0, t.cos1));
+    const VF C = hn::Sub(hn::Mul(w1, t.cos2), hn::Mul(A, t.sin2));
+    const VF D = hn::Add(hn::Mul(A, t.cos2), hn::Mul(w1, t.sin2));
+    hn::StoreU(D, df, out[0] + at);
+    hn::StoreU(B, df, out[1] + at);
+    hn::StoreU(C, df, out[2] + at);
+}
+
 // The rotated unit eye rays of columns c0..c1-1 of a row, written from out[.][0] on
 // (whole vectors: up to a vector past the end is written too).
-void EyeRays(const FastFrame& frame, float v, int c0, int c1, float* const out[3]) {
+void PerspectiveRays(const FastFrame& frame, float v, int c0, int c1, float* const out[3]) {
     const DF df;
     const size_t N = hn::Lanes(df);
     const VF one = hn::Set(df, 1.0f);
     const VF vv = hn::Set(df, v * v);
     const VF vs = hn::Set(df, v);
-    const VF cos1 = hn::Set(df, frame.job.view.cos1);
-    const VF sin1 = hn::Set(df, frame.job.view.sin1);
-    const VF cos2 = hn::Set(df, frame.job.view.cos2);
-    const VF sin2 = hn::Set(df, frame.job.view.sin2);
+    const ViewTurn turn = TurnOf(df, frame.job.view);
     for (int c = c0; c < c1; c += static_cast<int>(N)) {
         const VF u = hn::LoadU(df, frame.columnU + c);
         const VF inv = hn::Div(one, hn::Sqrt(hn::Add(hn::Add(hn::Mul(u, u), vv), one)));
-        const VF w0 = hn::Mul(u, inv);
-        const VF w1 = hn::Mul(inv, vs);
-        const VF w2 = inv;
-        const VF A = hn::Sub(hn::Mul(w2, cos1), hn::Mul(w0, sin1));
-        const VF B = hn::Add(hn::Mul(w2, sin1), hn::Mul(w0, cos1));
-        const VF C = hn::Sub(hn::Mul(w1, cos2), hn::Mul(A, sin2));
-        const VF D = hn::Add(hn::Mul(A, cos2), hn::Mul(w1, sin2));
-        const size_t at = static_cast<size_t>(c - c0);
-        hn::StoreU(D, df, out[0] + at);
-        hn::StoreU(B, df, out[1] + at);
-        hn::StoreU(C, df, out[2] + at);
+        StoreTurned(df, turn, hn::Mul(u, inv), hn::Mul(inv, vs), inv, out, static_cast<size_t>(c - c0));
     }
 }
+
+// The same for an equirect eye, from its table: eyeRayFromTable, then the view's turn.
+void EquirectRays(const FastFrame& frame, int row, int c0, int c1, float* const out[3]) {
+    const DF df;
+    const size_t N = hn::Lanes(df);
+    const EyeRays& rays = *frame.rays;
+    const VF cosLatitude = hn::Set(df, rays.cosLatitude[static_cast<size_t>(row)]);
+    const VF sinLatitude = hn::Set(df, rays.sinLatitude[static_cast<size_t>(row)]);
+    const ViewTurn turn = TurnOf(df, frame.job.view);
+    for (int c = c0; c < c1; c += static_cast<int>(N)) {
+        const VF w0 = hn::Mul(cosLatitude, hn::LoadU(df, rays.sinLongitude.data() + c));
+        const VF w2 = hn::Mul(cosLatitude, hn::LoadU(df, rays.cosLongitude.data() + c));
+        StoreTurned(df, turn, w0, sinLatitude, w2, out, static_cast<size_t>(c - c0));
+    }
+}
+
+// The same for columns c0..c1-1 of a fisheye row, all inside the circle. The table holds a
+// quarter of the eye; the row's entries are unfolded into scratch first.
+void FisheyeRays(const FastFrame& frame, int row, int c0, int c1, float* const out[3]) {
+    const DF df;
+    const size_t N = hn::Lanes(df);
+    const EyeRays& rays = *frame.rays;
+    alignas(64) float scale[CHUNK + PAD];
+    alignas(64) float axial[CHUNK + PAD];
+    const size_t quarterRow = static_cast<size_t>(foldedIndex(row, rays.height)) * static_cast<size_t>(rays.half);
+    for (int c = c0; c < c1; ++c) {
+        const size_t at = quarterRow + static_cast<size_t>(foldedIndex(c, rays.width));
+        scale[c - c0] = rays.scale[at];
+        axial[c - c0] = rays.axial[at];
+    }
+    std::fill(scale + (c1 - c0), scale + (c1 - c0) + N, 0.0f);
+    std::fill(axial + (c1 - c0), axial + (c1 - c0) + N, 0.0f);
+    const VF y = hn::Set(df, rays.across[static_cast<size_t>(row)]);
+    const ViewTurn turn = TurnOf(df, frame.job.view);
+    for (int c = c0; c < c1; c += static_cast<int>(N)) {
+        const size_t at = static_cast<size_t>(c - c0);
+        const VF s = hn::Load(df, scale + at);
+        StoreTurned(df, turn, hn::Mul(hn::LoadU(df, rays.across.data() + c), s), hn::Mul(y, s),
+                    hn::Load(df, axial + at), out, at);
+    }
+}
+
+// Rays of a chunk: consecutive rays for consecutive pixels from `pixel` on (relative to the
+// chunk's first pixel), `count` of them, from ray `ray` of the chunk's queue on.
+struct RaySpan {
+    size_t pixel;
+    size_t ray;
+    size_t count;
+};
 
 // Pixels begin..end-1 of the frame (row-major), at most CHUNK of them.
 void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
@@ -139,19 +195,50 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
     const DF df;
     const DU du;
     const size_t N = hn::Lanes(df);
-    const size_t n = static_cast<size_t>(end - begin);
 
     alignas(64) float dir[3][CHUNK + PAD];
     alignas(64) float distance[CHUNK + PAD];
     alignas(64) float exitParam[CHUNK + PAD];
     float* const dirs[3] = {dir[0], dir[1], dir[2]};
+    uint32_t* const target = f.pixels + begin;
 
+    // Pixels outside a fisheye's circle get no ray: they are black.
+    RaySpan spans[CHUNK];
+    size_t spanCount = 0;
+    size_t n = 0;  // rays
     for (int64_t at = begin; at < end;) {
         const int row = static_cast<int>(at / f.width);
         const int c0 = static_cast<int>(at - static_cast<int64_t>(row) * f.width);
         const int c1 = static_cast<int>(std::min<int64_t>(f.width, c0 + (end - at)));
-        float* const out[3] = {dir[0] + (at - begin), dir[1] + (at - begin), dir[2] + (at - begin)};
-        EyeRays(frame, frame.rowV[row], c0, c1, out);
+        int first = c0, last = c1;
+        if (frame.rays) {
+            int inFirst, inEnd;
+            insideColumns(*frame.rays, row, &inFirst, &inEnd);
+            first = std::min(std::max(c0, inFirst), c1);
+            last = std::max(std::min(c1, inEnd), first);
+            uint32_t* const line = target + (at - begin) - c0;
+            std::fill(line + c0, line + first, 0u);
+            std::fill(line + last, line + c1, 0u);
+        }
+        if (first < last) {
+            float* const out[3] = {dir[0] + n, dir[1] + n, dir[2] + n};
+            if (!frame.rays) {
+                PerspectiveRays(frame, frame.rowV[row], first, last, out);
+            } else if (frame.rays->projection == Projection::Equirect) {
+                EquirectRays(frame, row, first, last, out);
+            } else {
+                FisheyeRays(frame, row, first, last, out);
+            }
+            const size_t pixel = static_cast<size_t>(at - begin) + static_cast<size_t>(first - c0);
+            const size_t count = static_cast<size_t>(last - first);
+            RaySpan* const previous = spanCount ? &spans[spanCount - 1] : nullptr;
+            if (previous && previous->pixel + previous->count == pixel) {
+                previous->count += count;  // rays that follow on from the row before
+            } else {
+                spans[spanCount++] = {pixel, n, count};
+            }
+            n += count;
+        }
         at += c1 - c0;
     }
     // Refills load whole vectors past the last ray; keep what they see defined.
@@ -177,28 +264,34 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
     const VF k01 = hn::Set(df, 0.1f);
     const VF k04 = hn::Set(df, 0.4f);
     const VF k03 = hn::Set(df, 0.3f);
-    uint32_t* const target = f.pixels + begin;
-    for (size_t i = 0; i < n; i += N) {
-        const VF D = hn::Load(df, dir[0] + i);
-        const VF B = hn::Load(df, dir[1] + i);
-        const VF C = hn::Load(df, dir[2] + i);
-        const VF G = hn::Mul(hn::Add(hn::Mul(hn::Load(df, exitParam + i), k04), k03), hn::Load(df, distance + i));
-        const VU r = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(D, k01), G)));
-        const VU g = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(B, k01), G)));
-        const VU b = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(C, k01), G)));
-        const size_t m = std::min(N, n - i);
-        if (m == N) {
-            const VU px = f.blendEnabled ? BlendBytes(du, hn::LoadU(du, target + i), r, g, b)
-                                         : PackBytes(du, r, g, b);
-            hn::StoreU(px, du, target + i);
-        } else {
-            // The pixels past the chunk belong to another thread: go through a copy.
-            alignas(64) uint32_t part[hn::MaxLanes(DU())] = {};
-            std::memcpy(part, target + i, m * sizeof(uint32_t));
-            const VU px = f.blendEnabled ? BlendBytes(du, hn::Load(du, part), r, g, b)
-                                         : PackBytes(du, r, g, b);
-            hn::Store(px, du, part);
-            std::memcpy(target + i, part, m * sizeof(uint32_t));
+    for (size_t k = 0; k < spanCount; ++k) {
+        const RaySpan& span = spans[k];
+        uint32_t* const pixels = target + span.pixel;
+        for (size_t i = 0; i < span.count; i += N) {
+            const size_t ray = span.ray + i;
+            const VF D = hn::LoadU(df, dir[0] + ray);
+            const VF B = hn::LoadU(df, dir[1] + ray);
+            const VF C = hn::LoadU(df, dir[2] + ray);
+            const VF G = hn::Mul(hn::Add(hn::Mul(hn::LoadU(df, exitParam + ray), k04), k03),
+                                 hn::LoadU(df, distance + ray));
+            const VU r = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(D, k01), G)));
+            const VU g = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(B, k01), G)));
+            const VU b = ChannelBytes(df, ClampChannel(df, hn::Add(hn::Mul(C, k01), G)));
+            const size_t m = std::min(N, span.count - i);
+            if (m == N) {
+                const VU px = f.blendEnabled ? BlendBytes(du, hn::LoadU(du, pixels + i), r, g, b)
+                                             : PackBytes(du, r, g, b);
+                hn::StoreU(px, du, pixels + i);
+            } else {
+                // The pixels past the span are another span's or another thread's: go through
+                // a copy.
+                alignas(64) uint32_t part[hn::MaxLanes(DU())] = {};
+                std::memcpy(part, pixels + i, m * sizeof(uint32_t));
+                const VU px = f.blendEnabled ? BlendBytes(du, hn::Load(du, part), r, g, b)
+                                             : PackBytes(du, r, g, b);
+                hn::Store(px, du, part);
+                std::memcpy(pixels + i, part, m * sizeof(uint32_t));
+            }
         }
     }
 }
@@ -300,7 +393,7 @@ void shadeFrameFast(const FrameJob& job, FrameWorkspace& workspace) {
         v = v + vstep;
     }
     for (int c = 0; c < job.width; ++c) workspace.columnU[static_cast<size_t>(c)] = eyeRayU(c, job.width, job.view);
-    const sponge::FastFrame frame{job, workspace.rowV.data(), workspace.columnU.data()};
+    const sponge::FastFrame frame{job, workspace.rowV.data(), workspace.columnU.data(), job.view.rays};
 
     const int threads = renderThreads(workspace);
     if (!workspace.team || workspace.team->wanted() != threads) workspace.team = std::make_unique<WorkerTeam>(threads);

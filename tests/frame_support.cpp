@@ -17,6 +17,7 @@ std::vector<uint32_t> renderRun(const FrameRun& run, const std::vector<uint32_t>
     Animation animation = fixedPathAnimation(run.raw.first, run.raw.last);
     animation.clock = run.startClock;
     animation.flight = run.flight;
+    animation.camera = run.camera;
     FrameWorkspace workspace;
     const RenderSetup setup{run.filter, run.path, &workspace};
     std::vector<uint32_t> frames;

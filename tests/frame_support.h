@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flight/flight_file.h"
+#include "render/camera.h"
 #include "render/camera_pose.h"
 #include "render/render_path.h"
 #include "render/types.h"
@@ -24,6 +25,7 @@ struct FrameRun {
     RawRange raw = {};
     RenderPath path = RenderPath::Fast;
     const Flight* flight = nullptr;     // null: the fixed path
+    Camera camera = {};
 };
 
 // Every frame of the run drawn raw.

@@ -20,6 +20,13 @@ struct GoldenCase {
     FrameRun run;
 };
 
+// Frames 1-3 with the cross trail through camera.
+FrameRun camera(const Camera& camera, int width, int height) {
+    FrameRun run{width, height, &trailFilterNamed("cross"), 0.0f, 3};
+    run.camera = camera;
+    return run;
+}
+
 class GoldenFrameTest : public testing::TestWithParam<GoldenCase> {};
 
 bool updating() {
@@ -92,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         // One raw frame at about the clock of frame 600.
         GoldenCase{"raw_mid_flight", {240, 180, nullptr, 599 * CLOCK_STEP, 1, allRaw()}},
         // The clock's first frame past 22.0: single-axis steps, rays leaping far.
-        GoldenCase{"raw_single_axis", {240, 180, nullptr, 22.0f, 1, allRaw()}}),
+        GoldenCase{"raw_single_axis", {240, 180, nullptr, 22.0f, 1, allRaw()}},
+        // The other cameras, a few frames into the flight with the cross trail: a dome master,
+        // a 360-degree frame and the two eyes of a stereo 360-degree frame.
+        GoldenCase{"fisheye_frames_1_to_3", camera({Projection::Fisheye}, 96, 96)},
+        GoldenCase{"equirect_frames_1_to_3", camera({Projection::Equirect}, 192, 96)},
+        GoldenCase{"equirect_top_bottom_frames_1_to_3",
+                   camera({Projection::Equirect, 180.0f, StereoLayout::TopBottom, 0.05f}, 128, 128)}),
     CaseLabel());
 
 }  // namespace

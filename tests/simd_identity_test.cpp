@@ -375,6 +375,27 @@ TEST_P(SimdFrames, TwoViewAnglesApart) {
     }
 }
 
+TEST_P(SimdFrames, EveryCamera) {
+    struct Case {
+        Camera camera;
+        int width, height;
+    } cases[] = {
+        {{Projection::Fisheye}, 33, 33},
+        {{Projection::Fisheye, 250.0f}, 64, 64},
+        {{Projection::Equirect}, 98, 49},
+        {{Projection::Perspective, 180.0f, StereoLayout::TopBottom}, 48, 36},
+        {{Projection::Fisheye, 180.0f, StereoLayout::SideBySide}, 66, 33},
+        {{Projection::Equirect, 180.0f, StereoLayout::TopBottom, 0.05f}, 64, 64},
+    };
+    for (const Case& c : cases) {
+        for (const FilterCase& f : FILTERS) {
+            FrameRun run = frameRun(c.width, c.height, f, 5.0f, 3);
+            run.camera = c.camera;
+            expectSameFramesAtThreads(run, {1, 2}, cameraText(c.camera) + " " + f.name);
+        }
+    }
+}
+
 TEST_P(SimdFrames, PathNamesTheTarget) {
     EXPECT_STREQ(renderPathName(RenderPath::Plain), "plain");
     EXPECT_STREQ(renderPathName(RenderPath::Fast), hwy::TargetName(GetParam()));

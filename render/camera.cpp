@@ -1,0 +1,150 @@
+#include "render/camera.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "render/float_bits.h"
+#include "render/shade_row.h"
+
+EyeLayout eyeLayout(const Camera& camera, int frameWidth, int frameHeight) {
+    switch (camera.stereo) {
+        case StereoLayout::TopBottom: return {2, frameWidth, frameHeight / 2};
+        case StereoLayout::SideBySide: return {2, frameWidth / 2, frameHeight};
+        case StereoLayout::None: break;
+    }
+    return {1, frameWidth, frameHeight};
+}
+
+CameraPose eyePose(const Camera& camera, const CameraPose& pose, int eye) {
+    if (camera.stereo == StereoLayout::None) return pose;
+    FrameView view = frameView(pose, 1, 1);
+    float right[3];
+    rotateEyeRay(1.0f, 0.0f, 0.0f, view, right);
+    const float half = camera.eyeDistance * 0.5f;
+    const float side = eye == 0 ? -half : half;
+    CameraPose moved = pose;
+    for (int k = 0; k < 3; ++k) moved.position[k] = pose.position[k] + right[k] * side;
+    return moved;
+}
+
+namespace {
+
+// Row r of the side-by-side frame is row r of the left eye, then row r of the right one.
+template <typename Copy>
+void sideBySideRows(int frameWidth, int frameHeight, Copy copy) {
+    const size_t half = static_cast<size_t>(frameWidth / 2);
+    for (size_t r = 0; r < static_cast<size_t>(frameHeight); ++r) {
+        for (size_t eye = 0; eye < 2; ++eye) {
+            copy((eye * static_cast<size_t>(frameHeight) + r) * half, r * static_cast<size_t>(frameWidth) + eye * half,
+                 half);
+        }
+    }
+}
+
+}  // namespace
+
+void composeEyes(const Camera& camera, const uint32_t* pixels, uint32_t* frame, int frameWidth, int frameHeight) {
+    if (camera.stereo != StereoLayout::SideBySide) {
+        if (frame != pixels) {
+            std::memcpy(frame, pixels, static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight) * 4);
+        }
+        return;
+    }
+    sideBySideRows(frameWidth, frameHeight, [&](size_t eyeAt, size_t frameAt, size_t n) {
+        std::memcpy(frame + frameAt, pixels + eyeAt, n * sizeof(uint32_t));
+    });
+}
+
+void separateEyes(const Camera& camera, const uint32_t* frame, uint32_t* pixels, int frameWidth, int frameHeight) {
+    if (camera.stereo != StereoLayout::SideBySide) {
+        if (frame != pixels) {
+            std::memcpy(pixels, frame, static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight) * 4);
+        }
+        return;
+    }
+    sideBySideRows(frameWidth, frameHeight, [&](size_t eyeAt, size_t frameAt, size_t n) {
+        std::memcpy(pixels + eyeAt, frame + frameAt, n * sizeof(uint32_t));
+    });
+}
+
+const char* cameraSizeError(const Camera& camera, int frameWidth, int frameHeight) {
+    if (camera.stereo == StereoLayout::TopBottom && frameHeight % 2 != 0) {
+        return "a top-bottom stereo frame needs an even height: the two eyes share it";
+    }
+    if (camera.stereo == StereoLayout::SideBySide && frameWidth % 2 != 0) {
+        return "a side-by-side stereo frame needs an even width: the two eyes share it";
+    }
+    const EyeLayout eye = eyeLayout(camera, frameWidth, frameHeight);
+    if (camera.projection == Projection::Fisheye && eye.width != eye.height) {
+        switch (camera.stereo) {
+            case StereoLayout::None: return "a fisheye frame is square";
+            case StereoLayout::TopBottom: return "a fisheye eye is square: a top-bottom frame is twice as high as wide";
+            case StereoLayout::SideBySide: return "a fisheye eye is square: a side-by-side frame is twice as wide as high";
+        }
+    }
+    if (camera.projection == Projection::Equirect && eye.width != 2 * eye.height) {
+        switch (camera.stereo) {
+            case StereoLayout::None: return "an equirect frame is twice as wide as high";
+            case StereoLayout::TopBottom: return "an equirect eye is twice as wide as high: a top-bottom frame is square";
+            case StereoLayout::SideBySide: return "an equirect eye is twice as wide as high: a side-by-side frame is four times as wide as high";
+        }
+    }
+    if (!(camera.fov >= MIN_FOV && camera.fov <= MAX_FOV)) return "the fisheye's field of view is 1 to 360 degrees";
+    if (!(camera.eyeDistance >= 0.0f && camera.eyeDistance <= 1.0f)) return "the eye distance is 0 to 1";
+    return nullptr;
+}
+
+namespace {
+
+// In the order of the enumerations' values.
+constexpr const char* PROJECTIONS[] = {"perspective", "fisheye", "equirect"};
+constexpr const char* STEREOS[] = {"none", "top-bottom", "side-by-side"};
+constexpr Projection PROJECTION_VALUES[] = {Projection::Perspective, Projection::Fisheye, Projection::Equirect};
+constexpr StereoLayout STEREO_VALUES[] = {StereoLayout::None, StereoLayout::TopBottom, StereoLayout::SideBySide};
+
+template <size_t N>
+int indexNamed(const char* const (&names)[N], const char* name) {
+    for (size_t i = 0; i < N; ++i) {
+        if (name && std::strcmp(names[i], name) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The shortest decimal that reads back as x.
+std::string floatText(float x) {
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(x));
+        if (bitsOf(std::strtof(text, nullptr)) == bitsOf(x)) break;
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* const PROJECTION_NAMES = "perspective, fisheye, equirect";
+const char* const STEREO_NAMES = "none, top-bottom, side-by-side";
+
+const char* projectionName(Projection projection) { return PROJECTIONS[static_cast<int>(projection)]; }
+
+const Projection* projectionNamed(const char* name) {
+    const int i = indexNamed(PROJECTIONS, name);
+    return i < 0 ? nullptr : &PROJECTION_VALUES[i];
+}
+
+const char* stereoName(StereoLayout stereo) { return STEREOS[static_cast<int>(stereo)]; }
+
+const StereoLayout* stereoNamed(const char* name) {
+    const int i = indexNamed(STEREOS, name);
+    return i < 0 ? nullptr : &STEREO_VALUES[i];
+}
+
+std::string cameraText(const Camera& camera) {
+    std::string text = projectionName(camera.projection);
+    if (camera.projection == Projection::Fisheye) text += " " + floatText(camera.fov);
+    if (camera.stereo != StereoLayout::None) {
+        text += std::string(", ") + stereoName(camera.stereo) + " " + floatText(camera.eyeDistance);
+    }
+    return text;
+}
