@@ -26,20 +26,6 @@ std::vector<std::string> splitFields(std::string_view line) {
     return fields;
 }
 
-enum class FloatRead { Ok, NotANumber, NotFinite, OutOfRange };
-
-// A decimal or hexadecimal float, the whole field. Infinities and NaN are refused, and so
-// are decimals too large for a float (which strtof turns into an infinity).
-FloatRead parseFloat(const std::string& text, float* value) {
-    char* end = nullptr;
-    errno = 0;
-    const float x = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return FloatRead::NotANumber;
-    if (!std::isfinite(x)) return errno == ERANGE ? FloatRead::OutOfRange : FloatRead::NotFinite;
-    *value = x;
-    return FloatRead::Ok;
-}
-
 bool isFlag(const std::string& field) { return field == "0" || field == "1"; }
 
 const char* const FIELD_NAMES[FIELDS] = {"frame", "p0", "p1", "p2", "a1", "a2", "single"};

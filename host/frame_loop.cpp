@@ -22,6 +22,15 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         return DISPLAY_LOOP_FAILED;
     }
 
+    const PixelStorage composed =
+        options.compose ? allocatePixels(window.frameWidth, window.frameHeight) : PixelStorage{};
+    if (options.compose && !composed) {
+        *error = "cannot compose the frame shown: out of memory for a second " + std::to_string(window.frameWidth) +
+                 "x" + std::to_string(window.frameHeight) + " buffer";
+        return DISPLAY_LOOP_FAILED;
+    }
+    const uint32_t* const onScreen = composed ? composed.get() : pixels.get();
+
     if (options.displayLost) onDisplayLost(display.get(), options.displayLost, context);
     PaceSchedule pace = paceSchedule(options.pace);
     bool fullscreenRefused = false;
@@ -38,12 +47,13 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         }
         // Before the next frame overwrites the buffer, which still holds the one on screen.
         if (options.keepFrame && keyPressed(input, KEY_F12)) {
-            options.keepFrame(context, pixels.get(), window.frameWidth, window.frameHeight, shown);
+            options.keepFrame(context, onScreen, window.frameWidth, window.frameHeight, shown);
         }
         if (!step(context, input, frame, pixels.get(), window.frameWidth, window.frameHeight)) running = false;
         if (frame >= options.firstShown) {
+            if (composed) options.compose(context, pixels.get(), composed.get(), window.frameWidth, window.frameHeight);
             waitForNextFrame(&pace);
-            presentFrame(display.get(), pixels.get());
+            presentFrame(display.get(), onScreen);
             shown = frame;
         }
         if (!running || frame == options.lastFrame) break;

@@ -45,6 +45,9 @@ struct FrameLoopOptions {
     // F12 hands this the frame on screen, as rendered, with its number (0 when no frame has
     // been shown yet). Null: F12 does nothing.
     void (*keepFrame)(void* context, const uint32_t* pixels, int width, int height, int frame) = nullptr;
+    // Makes the frame shown from the buffer (a stereo frame's eyes side by side) into frame.
+    // Null: the buffer is shown as it is.
+    void (*compose)(void* context, const uint32_t* pixels, uint32_t* frame, int width, int height) = nullptr;
 };
 
 // Draws frame number frame (the first is 1) into pixels; input is what the user did since the

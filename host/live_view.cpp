@@ -123,6 +123,10 @@ int startAtFrom(void* context, PixelBuffer pixels, int width, int height) {
     return from;
 }
 
+void composeEyesShown(void* context, const uint32_t* pixels, uint32_t* frame, int width, int height) {
+    composeEyes(static_cast<const LiveView*>(context)->plan->options.camera, pixels, frame, width, height);
+}
+
 void fullscreenRefused(void*, const char* why) { printNotice(std::string("F11: ") + why); }
 
 // The display went away: the program is about to end, and what was recorded is kept.
@@ -172,6 +176,7 @@ int runLiveView(const RenderPlan& plan) {
     loop.fullscreenRefused = fullscreenRefused;
     loop.displayLost = keepTheRecording;
     loop.keepFrame = keepFrame;
+    if (options.camera.stereo == StereoLayout::SideBySide) loop.compose = composeEyesShown;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {
         record.abandon();
         printError(error);

@@ -113,7 +113,7 @@ TEST(Resume, EveryPngSaysItsSettings) {
     std::string error;
     ASSERT_TRUE(readImageFile(dir + "/still.png", &image, &error)) << error;
     const ImageText expected = {{"sponge:size", "160x120"}, {"sponge:filter", "quad"}, {"sponge:camera", "fixed path"},
-                                {"sponge:raw", "10-15"},  {"sponge:version", SPONGE_VERSION}, {"sponge:frame", "12"}};
+                                {"sponge:projection", "perspective"}, {"sponge:raw", "10-15"},  {"sponge:version", SPONGE_VERSION}, {"sponge:frame", "12"}};
     EXPECT_EQ(image.text, expected);
 }
 

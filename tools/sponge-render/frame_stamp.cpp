@@ -23,12 +23,17 @@ struct Field {
     const char* key;
     const char* what;  // for the message
     std::string FrameStamp::*member;
+    const char* absent;  // what a frame that does not say it was rendered with; null: it must say
 };
 
 const Field FIELDS[] = {
-    {"sponge:size", "the size", &FrameStamp::size},       {"sponge:filter", "the trail filter", &FrameStamp::filter},
-    {"sponge:camera", "the camera", &FrameStamp::camera}, {"sponge:raw", "the raw frames", &FrameStamp::raw},
-    {"sponge:version", "the version", &FrameStamp::version},
+    {"sponge:size", "the size", &FrameStamp::size, nullptr},
+    {"sponge:filter", "the trail filter", &FrameStamp::filter, nullptr},
+    {"sponge:camera", "the camera", &FrameStamp::camera, nullptr},
+    // Frames from before there were other projections were all perspective.
+    {"sponge:projection", "the projection", &FrameStamp::projection, "perspective"},
+    {"sponge:raw", "the raw frames", &FrameStamp::raw, nullptr},
+    {"sponge:version", "the version", &FrameStamp::version, nullptr},
 };
 
 // The flight as this program writes it: the same flight in other words (CRLF, comments,
@@ -49,6 +54,7 @@ FrameStamp frameStamp(const RenderPlan& plan) {
     stamp.camera = options.flightPath.empty() ? "fixed path" : "flight " + textHash(flightText(plan.flight));
     stamp.raw = options.rawFrom == 0 ? "none" : std::to_string(options.rawFrom) + "-" + std::to_string(options.rawTo);
     if (options.explore) stamp.camera = "free flight";
+    stamp.projection = cameraText(options.camera);
     stamp.version = SPONGE_VERSION;
     return stamp;
 }
@@ -71,7 +77,9 @@ ImageText stampText(const FrameStamp& stamp, int frame) {
 
 std::string stampDifference(const ImageText& text, const FrameStamp& stamp, int frame) {
     for (const Field& f : FIELDS) {
-        const std::string* value = stampValue(text, f.key);
+        const std::string* said = stampValue(text, f.key);
+        const std::string absent = f.absent ? f.absent : "";
+        const std::string* value = said ? said : f.absent ? &absent : nullptr;
         if (value == nullptr) return std::string("it does not say ") + f.what + " it was rendered with";
         if (*value != stamp.*f.member) {
             return std::string("it was rendered with ") + f.what + " '" + *value + "', this command's is '" +

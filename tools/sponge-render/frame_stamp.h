@@ -1,5 +1,5 @@
 // What a written frame depends on, said in the PNG itself: size, trail filter, camera (the
-// fixed path or which flight), raw frames, frame number and the program's version. --resume
+// fixed path or which flight), its projection and eyes, raw frames, frame number and the program's version. --resume
 // reads it back to refuse going on from a frame that another command rendered.
 #pragma once
 
@@ -13,6 +13,7 @@ struct FrameStamp {
     std::string filter;   // "cross", "quad", "none"
     std::string camera;   // "fixed path", "free flight", or "flight" and a hash of its keys
     std::string raw;      // "FROM-TO" or "none"
+    std::string projection;  // cameraText: "perspective", "fisheye 180", ...
     std::string version;  // the version of sponge-render
     // Beside the settings, not compared: how the frames' start was had when not from frame 1
     // (an exact start's words), and the part of a render they belong to ("K/N").

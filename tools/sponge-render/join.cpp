@@ -75,7 +75,7 @@ bool bufferBefore(const RenderPlan& plan, const RenderSetup& setup, int first, P
             printError("--join: cannot read '" + path + "': " + reason);
             return false;
         }
-        std::copy(image.pixels.begin(), image.pixels.end(), pixels);
+        separateEyes(o.camera, image.pixels.data(), pixels, o.width, o.height);
         return true;
     }
     ExactStartOptions exact;
@@ -94,18 +94,19 @@ int repair(const RenderPlan& plan, const RenderSetup& setup, FrameStamp stamp, i
     Animation animation = animationOf(plan);
     startAt(&animation, first);
     int replaced = 0;
+    std::vector<uint32_t> shown(size);  // the frame as written: the eyes side by side, if so
     for (int frame = first; frame <= last && !interruptRequested(); ++frame) {
         drawFrame(nextFrame(&animation, FrameInput{}), setup, pixels, o.width, o.height);
+        composeEyes(o.camera, pixels, shown.data(), o.width, o.height);
         const std::string path = sequenceFileName(o.join, frame);
         ImageRead image;
         std::string reason;
-        if (readImageFile(path, &image, &reason) && image.pixels.size() == size &&
-            std::equal(image.pixels.begin(), image.pixels.end(), pixels)) {
+        if (readImageFile(path, &image, &reason) && image.pixels == shown) {
             return replaced;  // the same buffer as an uninterrupted run's: so are the rest
         }
         FileTarget file;
         if (!prepareFileTarget(path, &file, &reason) ||
-            !writeImageFile(file, ImageFormat::Png, pixels, o.width, o.height, &reason, stampText(stamp, frame))) {
+            !writeImageFile(file, ImageFormat::Png, shown.data(), o.width, o.height, &reason, stampText(stamp, frame))) {
             printError("--join: cannot write '" + path + "': " + reason);
             return -1;
         }

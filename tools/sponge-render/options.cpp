@@ -43,6 +43,30 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
         if (!parsePair(*text, 'x', 1, LARGEST_SIDE, &o->width, &o->height)) {
             return fail("expected WxH with each side 1 to " + std::to_string(LARGEST_SIDE) + ", got '" + *text + "'");
         }
+        o->sizeGiven = true;
+    }
+    if (const std::string* text = at("--camera")) {
+        const Projection* projection = projectionNamed(text->c_str());
+        if (!projection) return fail(std::string("expected ") + PROJECTION_NAMES + ", got '" + *text + "'");
+        o->camera.projection = *projection;
+    }
+    if (const std::string* text = at("--fov")) {
+        if (parseFloat(*text, &o->camera.fov) != FloatRead::Ok || !(o->camera.fov >= MIN_FOV && o->camera.fov <= MAX_FOV)) {
+            return fail("expected the fisheye's degrees across its circle, 1 to 360, got '" + *text + "'");
+        }
+        if (o->camera.projection != Projection::Fisheye) return fail("only --camera fisheye has a field of view to set");
+    }
+    if (const std::string* text = at("--stereo")) {
+        const StereoLayout* stereo = stereoNamed(text->c_str());
+        if (!stereo) return fail(std::string("expected ") + STEREO_NAMES + ", got '" + *text + "'");
+        o->camera.stereo = *stereo;
+    }
+    if (const std::string* text = at("--eye-distance")) {
+        if (parseFloat(*text, &o->camera.eyeDistance) != FloatRead::Ok ||
+            !(o->camera.eyeDistance >= 0.0f && o->camera.eyeDistance <= 1.0f)) {
+            return fail("expected world units from 0 to 1 (the tunnel is a third of a unit wide), got '" + *text + "'");
+        }
+        if (o->camera.stereo == StereoLayout::None) return fail("only a stereo frame (--stereo) has two eyes");
     }
     if (const std::string* text = at("--frames")) {
         int n = 0;
@@ -120,6 +144,17 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
     };
     value("--filter", "Trail filter: " + trailFilterChoices() + " (default cross)");
     value("--size", "Frame size WxH, each side 1 to " + std::to_string(LARGEST_SIDE) + " (default 240x180)");
+    value("--camera",
+          "How pixels become eye rays: perspective (the default), fisheye (a dome master: square, the view axis at "
+          "the centre, the dome's front at the bottom) or equirect (360 x 180 degrees, 2:1, for headsets and 360-degree "
+          "video); without --size, the frame is 180x180 or 360x180 per eye");
+    value("--fov", "With --camera fisheye: degrees across the circle, 1 to 360 (default 180)");
+    value("--stereo",
+          "none (the default), top-bottom or side-by-side: a left and a right eye, each its own picture with its own "
+          "trail, sharing the --size frame (left on top, or on the left)");
+    value("--eye-distance",
+          "With --stereo: world units between the eyes, 0 to 1 (default 0.007, a person's 6.4 cm if the tunnel of a "
+          "third of a unit is a 3 m corridor)");
     value("--frames", "Number of the last frame rendered, at least 1 (default 1)");
     value("--raw", "Frames FROM-TO (1-based, inclusive) render raw, as if Space were held");
     value("--from",

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "render/camera.h"
 #include "render/frame_limits.h"
 #include "render/render_path.h"
 #include "render/types.h"
@@ -15,6 +16,8 @@ struct RenderOptions {
     const TrailFilterVariants* filter = nullptr;  // the filter called filterName; null for "none"
     int width = 240;
     int height = 180;
+    bool sizeGiven = false;     // --size given; else the size follows the camera
+    Camera camera;              // --camera, --fov, --stereo, --eye-distance
     std::optional<int> frames;  // the number of the last frame
     int from = 1;               // the first frame written (and timed by --bench)
     int rawFrom = 0;            // frames rawFrom..rawTo (1-based) render as if Space were held; 0: none

@@ -151,6 +151,22 @@ bool checkPartsAndJoin(RenderPlan* plan, std::string* message) {
     return true;
 }
 
+// The size follows the camera unless --size says otherwise: an eye of 180x180 for the
+// fisheye, 360x180 for the equirect, two of them for stereo.
+bool checkCamera(RenderPlan* plan, std::string* message) {
+    RenderOptions& o = plan->options;
+    if (!o.sizeGiven && (o.camera.projection != Projection::Perspective || o.camera.stereo != StereoLayout::None)) {
+        o.width = o.camera.projection == Projection::Equirect ? 360 : o.camera.projection == Projection::Fisheye ? 180 : 240;
+        o.height = 180;
+        if (o.camera.stereo == StereoLayout::TopBottom) o.height *= 2;
+        if (o.camera.stereo == StereoLayout::SideBySide) o.width *= 2;
+    }
+    const char* error = cameraSizeError(o.camera, o.width, o.height);
+    if (!error) return true;
+    *message = "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + error;
+    return false;
+}
+
 }  // namespace
 
 void partRange(int first, int last, int part, int parts, int* partFirst, int* partLast) {
@@ -165,6 +181,7 @@ bool makePlan(const RenderOptions& options, RenderPlan* plan, std::string* messa
     const RenderOptions& o = p.options;
     p.lastFrame = o.frames ? *o.frames : o.window ? INT32_MAX : 1;
     if (o.pace) p.pace = *o.pace;
+    if (!checkCamera(&p, message)) return false;
     if (o.resume && !o.recordPath.empty()) {
         *message = "--resume: --record would miss the frames rendered before";
         return false;
@@ -198,6 +215,8 @@ Animation animationOf(const RenderPlan& plan) {
     Animation animation = fixedPathAnimation(o.rawFrom, o.rawTo);
     if (!o.flightPath.empty()) animation.flight = &plan.flight;
     if (o.explore) flyFrom(&animation, o.from);
-    animation.aspect = static_cast<float>(o.width) / static_cast<float>(o.height);
+    animation.camera = o.camera;
+    const EyeLayout eye = eyeLayout(o.camera, o.width, o.height);
+    animation.aspect = static_cast<float>(eye.width) / static_cast<float>(eye.height);
     return animation;
 }

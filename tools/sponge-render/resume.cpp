@@ -73,7 +73,7 @@ int resumePoint(const RenderPlan& plan, const FrameStamp& stamp, uint32_t* pixel
             printError("--resume: cannot go on from '" + path + "': " + reason);
             return -1;
         }
-        std::copy(image.pixels.begin(), image.pixels.end(), pixels);
+        separateEyes(options.camera, image.pixels.data(), pixels, options.width, options.height);
         return frame;
     }
     return 0;

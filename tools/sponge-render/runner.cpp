@@ -31,7 +31,8 @@ std::string benchLine(const RenderPlan& plan, int frames, double seconds, int th
                   "frames %d  size %dx%d  filter %s  seconds %.3f  fps %.2f  Mrays/s %.3f  threads %d  path %s",
                   frames, options.width, options.height, options.filterName.c_str(), seconds, fps, mrays,
                   threads, pathName);
-    return text;
+    if (options.camera.projection == Projection::Perspective && options.camera.stereo == StereoLayout::None) return text;
+    return std::string(text) + "  camera " + cameraText(options.camera);
 }
 
 namespace {
@@ -108,6 +109,12 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
         startFrame = startBefore(plan, setup, pixels, record, progress, firstWritten, stamp, &error);
         if (startFrame < 0) return fail(error);
     }
+    // Side-by-side eyes are composed into a frame of their own for the output.
+    PixelStorage composed;
+    if (options.camera.stereo == StereoLayout::SideBySide) {
+        composed = allocatePixels(options.width, options.height);
+        if (!composed) return fail("not enough memory to compose the eyes of a frame");
+    }
     Animation animation = animationOf(plan);
     startAt(&animation, startFrame > 0 ? startFrame : 1);
     for (int frame = startFrame; frame != 0 && !interruptRequested(); frame = frameAfter(frame, lastWritten)) {
@@ -122,7 +129,12 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
             printNotice("the system started only " + std::to_string(workspace.team->size()) + " of the " +
                         std::to_string(workspace.team->wanted()) + " threads asked for; rendering with those");
         }
-        if (frame >= firstWritten && !output.write(frame, pixels, &error)) {
+        const uint32_t* shown = pixels;
+        if (composed && frame >= firstWritten) {
+            composeEyes(options.camera, pixels, composed.get(), options.width, options.height);
+            shown = composed.get();
+        }
+        if (frame >= firstWritten && !output.write(frame, shown, &error)) {
             if (stoppedBy(error)) break;
             return fail(error);
         }
