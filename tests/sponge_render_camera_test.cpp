@@ -170,3 +170,38 @@ TEST(Cameras, StereoSequencesResumeAndJoinExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Matroska and WebM say which eye is where, so that players show each to its own eye; an MP4
+// cannot be told by ffmpeg, and neither can a 360-degree picture: that is said.
+TEST(Cameras, StereoVideosSayTheirLayout) {
+    const std::string dir = freshTestDir();
+    struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* stereoMode;
+        const char* notice;  // a part of it; "": none
+    } cases[] = {
+        {{"--stereo", "top-bottom"}, "tb.mkv", "top_bottom", ""},
+        {{"--stereo", "top-bottom", "--lossless"}, "lossless.mkv", "top_bottom", ""},
+        {{"--stereo", "side-by-side"}, "sbs.webm", "left_right", ""},
+        {{"--stereo", "side-by-side"}, "sbs.mp4", "", "will not say that it holds two eyes"},
+        {{"--camera", "equirect", "--stereo", "top-bottom"}, "360.mkv", "top_bottom",
+         "will not say that it is a 360-degree picture ("},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "3", "--output", dir + "/" + c.file});
+        const ProgramResult r = runProgram(SPONGE_RENDER_PATH, args);
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        EXPECT_EQ(probeField(probeVideo(dir + "/" + c.file), "TAG:stereo_mode"), c.stereoMode) << c.file;
+        if (c.notice[0] == '\0') {
+            EXPECT_EQ(r.err, "") << c.file;
+        } else {
+            EXPECT_NE(r.err.find(c.notice), std::string::npos) << c.file << ": " << r.err;
+        }
+    }
+}
+
+}  // namespace

@@ -809,6 +809,9 @@ class LiveViewTest(unittest.TestCase):
             ("--from", ["--size", "48x40", "--raw", "150-160"], ["--pace", "1", "--from", "155"], 155),
             # Far enough that the frames before it come from an exact start.
             ("an exact start", ["--size", "40x30"], ["--pace", "1", "--from", "900"], 900),
+            # The eyes are apart in the buffer and side by side on screen and in the file.
+            ("side-by-side fisheye eyes", ["--camera", "fisheye", "--stereo", "side-by-side", "--size", "64x32"],
+             ["--pace", "0"], 1),
         ]
         for name, args, live, first_shown in cases:
             with self.subTest(case=name), tempfile.TemporaryDirectory() as folder, Xvfb(1366, 767) as x, \

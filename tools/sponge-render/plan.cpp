@@ -161,6 +161,8 @@ bool checkCamera(RenderPlan* plan, std::string* message) {
         if (o.camera.stereo == StereoLayout::TopBottom) o.height *= 2;
         if (o.camera.stereo == StereoLayout::SideBySide) o.width *= 2;
     }
+    if (o.camera.stereo == StereoLayout::TopBottom) o.output.encoder.stereoMode = "top_bottom";
+    if (o.camera.stereo == StereoLayout::SideBySide) o.output.encoder.stereoMode = "left_right";
     const char* error = cameraSizeError(o.camera, o.width, o.height);
     if (!error) return true;
     *message = "--size " + std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + error;

@@ -208,6 +208,16 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
             firstWritten = startFrame;
         }
     }
+    if (options.output.kind == OutputKind::Encoded && !options.quiet) {
+        const bool sphere = options.camera.projection == Projection::Equirect;
+        const bool eyesUnsaid = options.camera.stereo != StereoLayout::None && options.output.container == Container::Mp4 &&
+                                !options.output.encoder.lossless;
+        if (sphere || eyesUnsaid) {
+            printNotice(std::string("the video will not say that it ") + (sphere ? "is a 360-degree picture" : "") +
+                        (sphere && eyesUnsaid ? " or that it " : "") + (eyesUnsaid ? "holds two eyes" : "") +
+                        " (ffmpeg cannot write that here): the README's \"Domes and headsets\" says how to tag it");
+        }
+    }
     installInterruptHandlers();
     std::unique_ptr<FrameSink> output =
         makeFrameSink(options.output, options.width, options.height, firstWritten, lastWritten, &stamp);

@@ -69,6 +69,9 @@ const EncoderPreset& presetNamed(const std::string& name) {
 
 // From the filters on: conversion, encoder, container.
 void encoding(Container container, const EncoderChoice& choice, bool stream, std::vector<std::string>* args) {
+    if (!choice.stereoMode.empty() && (choice.lossless || container != Container::Mp4)) {
+        args->insert(args->end(), {"-metadata:s:v:0", "stereo_mode=" + choice.stereoMode});
+    }
     if (choice.lossless) {
         // FFV1 keeps the 0x00RRGGBB words as they are: no conversion to YUV, no rounding.
         args->insert(args->end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-f", "matroska"});

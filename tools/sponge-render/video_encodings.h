@@ -51,6 +51,9 @@ struct EncoderChoice {
     int quality = -1;    // the CRF; -1: the encoding's default
     std::string preset;  // one of PRESETS; "": DEFAULT_PRESET
     bool lossless = false;
+    // The stereo layout Matroska and WebM record ("top_bottom", "left_right"), so that players
+    // show each eye to its own; "": one picture. An MP4 cannot be told here.
+    std::string stereoMode;
 };
 
 // The ffmpeg arguments that encode raw 0x00RRGGBB frames of width x height from standard input
