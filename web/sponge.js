@@ -20,6 +20,8 @@
   const flyButton = document.getElementById("fly");
   const sizeChoice = document.getElementById("size");
   const filterChoice = document.getElementById("filter");
+  const cameraChoice = document.getElementById("camera");
+  const stereoChoice = document.getElementById("stereo");
   const paceChoice = document.getElementById("pace");
   const flightFile = document.getElementById("flight-file");
 
@@ -27,6 +29,14 @@
   const LARGEST_FRAME = 2147483647;
   const SIZES = ["240x180", "320x240", "480x270", "640x480", "960x540", "1280x720", "1920x1080", "2560x1440",
                  "3840x2160"];
+  // The eye sizes offered for the cameras made for domes and headsets (the first one is what
+  // the camera gets when no size is given, as in sponge-render).
+  const EYE_SIZES = {
+    perspective: SIZES,
+    fisheye: ["180x180", "240x240", "360x360", "540x540", "720x720", "1080x1080", "1440x1440", "2048x2048", "4096x4096"],
+    equirect: ["360x180", "720x360", "960x480", "1440x720", "1920x960", "2880x1440", "3840x1920"],
+  };
+  const DEFAULT_EYE_DISTANCE = "0.007";
   // However many frames are asked for, an animation frame renders for no longer than this, so
   // that the page keeps answering keys and clicks.
   const BUDGET_MS = 40;
@@ -63,9 +73,34 @@
     return { width, height };
   }
 
+  // A decimal from lo to hi, or an Error naming the parameter and its value.
+  function decimal(name, text, lo, hi, what) {
+    if (!/^[0-9]+(\.[0-9]+)?$/.test(text) || Number(text) < lo || Number(text) > hi) throw badParameter(name, what, text);
+    return Number(text);
+  }
+
+  // The frame sizes offered for a camera: its eyes' sizes, two eyes sharing each frame in stereo.
+  function sizesFor(camera, stereo) {
+    return EYE_SIZES[camera].map((size) => {
+      const [w, h] = size.split("x").map(Number);
+      return stereo === "top-bottom" ? `${w}x${2 * h}` : stereo === "side-by-side" ? `${2 * w}x${h}` : size;
+    }).filter((size) => {
+      const [w, h] = size.split("x").map(Number);
+      return w <= LARGEST_SIDE && h <= LARGEST_SIDE && w * h <= LARGEST_AREA;
+    });
+  }
+
+  // Why the module cannot draw a frame of these settings' size with their camera, or "".
+  function cameraError(s) {
+    return module.UTF8ToString(module.ccall("spongeCameraError", "number",
+                                            ["string", "number", "string", "number", "number", "number"],
+                                            [s.camera, s.fov, s.stereo, s.eyeDistance, s.width, s.height]));
+  }
+
   function settingsOf(params) {
     const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, from: 1, rawFirst: 0,
-                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true };
+                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true,
+                       camera: "perspective", fov: 180, stereo: "none", eyeDistance: Number(DEFAULT_EYE_DISTANCE) };
     const text = (name) => params.get(name);
     if (params.has("filter")) {
       if (!filters.includes(text("filter"))) {
@@ -73,7 +108,30 @@
       }
       settings.filter = text("filter");
     }
-    if (params.has("size")) Object.assign(settings, sizeOf(text("size")));
+    if (params.has("camera")) {
+      if (!cameras.includes(text("camera"))) throw badParameter("camera", cameras.join(", "), text("camera"));
+      settings.camera = text("camera");
+    }
+    if (params.has("fov")) {
+      settings.fov = decimal("fov", text("fov"), 1, 360, "the fisheye's degrees across its circle, 1 to 360");
+      if (settings.camera !== "fisheye") throw badParameter("fov", "camera=fisheye beside it", text("fov"));
+    }
+    if (params.has("stereo")) {
+      if (!stereoLayouts.includes(text("stereo"))) throw badParameter("stereo", stereoLayouts.join(", "), text("stereo"));
+      settings.stereo = text("stereo");
+    }
+    if (params.has("eye-distance")) {
+      settings.eyeDistance = decimal("eye-distance", text("eye-distance"), 0, 1, "world units from 0 to 1");
+      if (settings.stereo === "none") throw badParameter("eye-distance", "stereo= beside it", text("eye-distance"));
+    }
+    // Without a size the frame follows the camera.
+    Object.assign(settings, sizeOf(params.has("size") ? text("size") : sizesFor(settings.camera, settings.stereo)[0]));
+    const refused = cameraError(settings);
+    if (refused) {
+      const error = new Error(`size: ${refused}, got '${settings.width}x${settings.height}'`);
+      error.parameter = "size";
+      throw error;
+    }
     if (params.has("frames")) {
       settings.frames = wholeNumber("frames", text("frames"), 1, LARGEST_FRAME, "a whole number of frames from 1");
     }
@@ -115,7 +173,7 @@
   }
 
   let settings;
-  let filters = [];
+  let filters = [], cameras = [], stereoLayouts = [];
 
   // The URL, rewritten to say what the controls say (nothing is loaded again).
   function followInUrl(changes) {
@@ -370,7 +428,8 @@
                            ["number", "number", "string", "number", "number", "number", "number"],
                            [settings.width, settings.height, settings.filter, settings.plain ? 1 : 0,
                             settings.rawFirst, settings.rawLast, threads]);
-    if (!session) {
+    if (!session || !module.ccall("spongeSetCamera", "number", ["number", "string", "number", "string", "number"],
+                                  [session, settings.camera, settings.fov, settings.stereo, settings.eyeDistance])) {
       showError(`not enough memory for a ${settings.width}x${settings.height} frame`);
       return false;
     }
@@ -606,6 +665,26 @@
       module._spongeSetPace(session, 60);
       followInUrl({ pace: settings.pace === "60" ? null : settings.pace });
     }));
+    // Another camera or stereo layout starts again at the size of its own nearest the one shown.
+    const cameraChanged = goingOn(() => {
+      const pixels = settings.width * settings.height;
+      settings.camera = cameraChoice.value;
+      settings.stereo = stereoChoice.value;
+      settings.fov = 180;
+      settings.eyeDistance = Number(DEFAULT_EYE_DISTANCE);
+      const sizes = sizesFor(settings.camera, settings.stereo);
+      const area = (size) => size.split("x").reduce((a, b) => a * b, 1);
+      const nearest = sizes.reduce((a, b) => (Math.abs(area(b) - pixels) < Math.abs(area(a) - pixels) ? b : a));
+      Object.assign(settings, sizeOf(nearest));
+      showSizes();
+      followInUrl({ camera: settings.camera === "perspective" ? null : settings.camera, fov: null,
+                    stereo: settings.stereo === "none" ? null : settings.stereo, "eye-distance": null, size: nearest });
+      const wasRunning = running;
+      running = false;
+      if (newSession() === true && wasRunning) startRunning();
+    });
+    cameraChoice.addEventListener("change", cameraChanged);
+    stereoChoice.addEventListener("change", cameraChanged);
     sizeChoice.addEventListener("change", goingOn(() => {
       Object.assign(settings, sizeOf(sizeChoice.value));
       followInUrl({ size: sizeChoice.value });
@@ -621,6 +700,14 @@
     });
     stage.addEventListener("pointermove", showLeaveButton);
     stage.addEventListener("pointerdown", showLeaveButton);
+  }
+
+  // The sizes of the settings' camera in the size control, the settings' own among them.
+  function showSizes() {
+    const size = `${settings.width}x${settings.height}`;
+    const sizes = sizesFor(settings.camera, settings.stereo);
+    sizeChoice.replaceChildren(...(sizes.includes(size) ? sizes : [size, ...sizes]).map((s) => new Option(s, s)));
+    sizeChoice.value = size;
   }
 
   function loadScript(src) {
@@ -650,6 +737,8 @@
     LARGEST_SIDE = module._spongeLargestSide();
     LARGEST_AREA = module._spongeLargestArea();
     filters = module.UTF8ToString(module._spongeTrailFilters()).split(" ");
+    cameras = module.UTF8ToString(module._spongeCameras()).split(" ");
+    stereoLayouts = module.UTF8ToString(module._spongeStereoLayouts()).split(" ");
     module.UTF8ToString(module._spongeFlightControls()).split(" ").forEach((name, bit) => { controlBits[name] = bit; });
     for (const line of module.UTF8ToString(module._spongeFlightKeys()).split("\n")) {
       const [code, control, when] = line.split(" ");
@@ -679,9 +768,11 @@
 
     filterChoice.replaceChildren(...filters.map((name) => new Option(name, name)));
     filterChoice.value = settings.filter;
-    const size = `${settings.width}x${settings.height}`;
-    sizeChoice.replaceChildren(...(SIZES.includes(size) ? SIZES : [size, ...SIZES]).map((s) => new Option(s, s)));
-    sizeChoice.value = size;
+    cameraChoice.replaceChildren(...cameras.map((name) => new Option(name, name)));
+    cameraChoice.value = settings.camera;
+    stereoChoice.replaceChildren(...stereoLayouts.map((name) => new Option(name, name)));
+    stereoChoice.value = settings.stereo;
+    showSizes();
     paceChoice.value = settings.pace;
     body.dataset.fly = settings.fly ? "on" : "off";
     flyButton.setAttribute("aria-pressed", settings.fly ? "true" : "false");

@@ -21,6 +21,7 @@
 #include "host/pace_schedule.h"
 #include "host/window_geometry.h"
 #include "render/animation.h"
+#include "render/camera.h"
 #include "render/exact_start.h"
 #include "render/frame_host.h"
 #include "render/frame_limits.h"
@@ -60,6 +61,7 @@ struct WebSession {
     int nextRow = -1;     // -1: no frame in hand
     std::unique_ptr<ExactStartSteps> seek;  // the warm-up of a start at a frame, while it runs
     int seekTarget = 0;
+    PixelStorage composed;  // a side-by-side frame's eyes composed, as shown; else null
     std::vector<FrameRequest> recorded;  // frame i + 1's
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
 };
@@ -78,6 +80,21 @@ void toRgba(const uint32_t* px, size_t n, uint32_t* out) {
         out[i] = 0xFF000000u | (px[i] & 0x0000FF00u) | (px[i] >> 16 & 0xFFu) | (px[i] & 0xFFu) << 16;
     }
 }
+
+// The camera from names (camera.h's); false with the reason in *error.
+bool cameraNamed(const char* projection, double fov, const char* stereo, double eyeDistance, Camera* camera,
+                 std::string* error) {
+    const Projection* p = projectionNamed(projection);
+    const StereoLayout* l = stereoNamed(stereo);
+    if (!p || !l) {
+        *error = !p ? std::string("expected ") + PROJECTION_NAMES : std::string("expected ") + STEREO_NAMES;
+        return false;
+    }
+    *camera = Camera{*p, static_cast<float>(fov), *l, static_cast<float>(eyeDistance)};
+    return true;
+}
+
+std::string cameraText_;  // what spongeCameraError hands back
 
 }  // namespace
 
@@ -161,6 +178,40 @@ EMSCRIPTEN_KEEPALIVE WebSession* spongeStart(int width, int height, const char* 
     return s;
 }
 
+// The cameras and stereo layouts by name, separated by a space.
+EMSCRIPTEN_KEEPALIVE const char* spongeCameras() { return "perspective fisheye equirect"; }
+EMSCRIPTEN_KEEPALIVE const char* spongeStereoLayouts() { return "none top-bottom side-by-side"; }
+
+// Why a frame of width x height cannot be drawn with the camera, or "".
+EMSCRIPTEN_KEEPALIVE const char* spongeCameraError(const char* projection, double fov, const char* stereo,
+                                                   double eyeDistance, int width, int height) {
+    Camera camera;
+    cameraText_.clear();
+    if (!cameraNamed(projection, fov, stereo, eyeDistance, &camera, &cameraText_)) return cameraText_.c_str();
+    const char* error = cameraSizeError(camera, width, height);
+    cameraText_ = error ? error : "";
+    return cameraText_.c_str();
+}
+
+// The camera of every frame of the session (call it before the first); false when
+// spongeCameraError refuses it, or the memory to compose its frames cannot be had.
+EMSCRIPTEN_KEEPALIVE int spongeSetCamera(WebSession* s, const char* projection, double fov, const char* stereo,
+                                         double eyeDistance) {
+    Camera camera;
+    std::string error;
+    if (!cameraNamed(projection, fov, stereo, eyeDistance, &camera, &error)) return 0;
+    if (cameraSizeError(camera, s->width, s->height)) return 0;
+    s->animation.camera = camera;
+    const EyeLayout eye = eyeLayout(camera, s->width, s->height);
+    s->animation.aspect = static_cast<float>(eye.width) / static_cast<float>(eye.height);
+    s->composed.reset();
+    if (camera.stereo == StereoLayout::SideBySide) {
+        s->composed = allocatePixels(s->width, s->height);
+        if (!s->composed) return 0;
+    }
+    return 1;
+}
+
 // The trail filter from the next frame on; false when there is none of that name.
 EMSCRIPTEN_KEEPALIVE int spongeSetFilter(WebSession* s, const char* filter) {
     return findTrailFilter(filter, &s->setup.trailFilter) ? 1 : 0;
@@ -207,14 +258,16 @@ EMSCRIPTEN_KEEPALIVE int spongeFrameBegin(WebSession* s, int spaceHeld, int cont
 EMSCRIPTEN_KEEPALIVE int spongeFrameContinue(WebSession* s, double budgetMs) {
     if (s->nextRow < 0) return 1;
     const double start = emscripten_get_now();
-    const int band = std::max(1, BAND_PIXELS / s->width);
-    while (s->nextRow < s->height) {
-        const int end = std::min(s->height, s->nextRow + band);
+    // The buffer's rows: a side-by-side frame's eyes one after the other.
+    const int rows = bufferRows(s->inHand.camera, s->width, s->height);
+    const int band = std::max(1, BAND_PIXELS / eyeLayout(s->inHand.camera, s->width, s->height).width);
+    while (s->nextRow < rows) {
+        const int end = std::min(rows, s->nextRow + band);
         drawFrameRows(s->inHand, s->setup, s->pixels.get(), s->width, s->height, s->nextRow, end);
         s->nextRow = end;
         if (emscripten_get_now() - start >= budgetMs) break;
     }
-    if (s->nextRow < s->height) return 0;
+    if (s->nextRow < rows) return 0;
     finishFrame(s->inHand, s->setup, s->pixels.get(), s->width, s->height);
     reportFrameRate(s->platform);
     if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(s->inHand);
@@ -280,9 +333,16 @@ EMSCRIPTEN_KEEPALIVE const char* spongeFlightText(WebSession* s) {
     return s->text.c_str();
 }
 
+// The current frame as shown: a side-by-side frame's eyes composed.
+const uint32_t* shownPixels(WebSession* s) {
+    if (!s->composed) return s->pixels.get();
+    composeEyes(s->animation.camera, s->pixels.get(), s->composed.get(), s->width, s->height);
+    return s->composed.get();
+}
+
 // The current frame as RGBA bytes at its render size, for Save PNG.
 EMSCRIPTEN_KEEPALIVE const uint8_t* spongeRgba(WebSession* s) {
-    toRgba(s->pixels.get(), s->rgba.size(), s->rgba.data());
+    toRgba(shownPixels(s), s->rgba.size(), s->rgba.data());
     return reinterpret_cast<const uint8_t*>(s->rgba.data());
 }
 
@@ -300,7 +360,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeShow(WebSession* s, int width, int hei
         }
     }
     if (s->scale.areaWidth != width || s->scale.areaHeight != height) s->scale = nearestScale(s->width, s->height, width, height);
-    toRgba(s->pixels.get(), s->rgba.size(), s->rgba.data());
+    toRgba(shownPixels(s), s->rgba.size(), s->rgba.data());
     scaleFrame(s->scale, s->rgba.data(), s->shown.data(), width);
     return reinterpret_cast<const uint8_t*>(s->shown.data());
 }

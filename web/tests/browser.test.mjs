@@ -66,6 +66,11 @@ const CASES = [
   { name: "quad", query: "filter=quad&frames=150&per=25", args: ["--filter", "quad", "--frames", "150"] },
   { name: "raw range", query: "frames=140&raw=120-140&per=20&size=97x61",
     args: ["--frames", "140", "--raw", "120-140", "--size", "97x61"] },
+  { name: "fisheye", query: "camera=fisheye&fov=220&frames=60&per=20&size=65x65",
+    args: ["--camera", "fisheye", "--fov", "220", "--frames", "60", "--size", "65x65"] },
+  { name: "equirect side by side", query: "camera=equirect&stereo=side-by-side&eye-distance=0.05&frames=60&per=20&size=192x48",
+    args: ["--camera", "equirect", "--stereo", "side-by-side", "--eye-distance", "0.05", "--frames", "60", "--size",
+           "192x48"] },
 ];
 
 describe("the frame is sponge-render's", () => {
@@ -325,6 +330,29 @@ test("the trail, the size, the pace and Fly change what is rendered and the URL"
   await page.close();
 });
 
+test("the camera and stereo controls start again at a size of their own, and the URL follows", async () => {
+  const { page, errors } = await openPage(plain, "frames=20&per=10&size=640x480&play=0");
+  await waitForState(page, "stopped");
+  await page.selectOption("#camera", "fisheye");
+  assert.equal(await page.inputValue("#size"), "540x540");  // the nearest area of the fisheye's sizes
+  assert.match(page.url(), /camera=fisheye/);
+  await page.selectOption("#stereo", "top-bottom");
+  assert.equal(await page.inputValue("#size"), "360x720");
+  await page.selectOption("#size", "180x360");
+  await page.click("#play");
+  await page.waitForFunction(() => document.getElementById("state-line").textContent === "stopped after frame 20",
+                             null, { timeout: 120000 });
+  assert.equal(firstDifference(await pageFrame(page), nativeFrame(["--camera", "fisheye", "--stereo", "top-bottom",
+                                                                   "--size", "180x360", "--frames", "20"]), 180), "");
+  const link = page.url();
+  await page.goto(link);
+  await page.waitForFunction(() => document.getElementById("camera").options.length > 0, null, { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => ["camera", "stereo", "size"].map((id) => document.getElementById(id).value)),
+                   ["fisheye", "top-bottom", "180x360"]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("Save PNG keeps the frame as sponge-render writes it", async () => {
   const { page } = await openPage(plain, "frames=50&per=10&filter=quad&size=97x61");
   await waitForState(page, "stopped");
@@ -499,6 +527,9 @@ const BAD = [
   ["filter=toString", "filter"], ["filter=valueOf", "filter"], ["filter=hasOwnProperty", "filter"],
   ["frames=0", "frames"], ["frames=1e3", "frames"], ["from=0", "from"], ["frames=10&from=11", "from"], ["raw=5-3", "raw"], ["raw=7", "raw"], ["path=gpu", "path"],
   ["per=0", "per"], ["pace=30", "pace"], ["fly=yes", "fly"], ["flight=missing.flight", "flight"],
+  ["camera=fish", "camera"], ["camera=fisheye&size=240x180", "size"], ["camera=fisheye&fov=0", "fov"],
+  ["fov=90", "fov"], ["stereo=top-bottom&size=240x181", "size"], ["eye-distance=0.1", "eye-distance"],
+  ["stereo=3d", "stereo"],
 ];
 
 test("bad URL parameters show one line naming the parameter, and no canvas", async () => {
