@@ -15,6 +15,7 @@
 
 #include "filters/trail_filters.h"
 #include "render/animation.h"
+#include "render/eye_rays.h"
 #include "render/fast_kernels.h"
 #include "render/fast_path.h"
 #include "render/fixed_path.h"
@@ -162,6 +163,25 @@ void filterAlone(benchmark::State& state) {
                    (path == FAST ? std::string(" ") + fastTargetName() : ""));
 }
 
+// The fisheye's or equirect's direction table, made afresh (what a new size costs once, before
+// its first frame). Arguments: projection, width, height.
+void eyeRayTable(benchmark::State& state) {
+    const Projection projection = static_cast<Projection>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        EyeRays rays;
+        keepEyeRays(&rays, projection, 180.0f, width, height);
+        benchmark::DoNotOptimize(rays.scale.data());
+        benchmark::DoNotOptimize(rays.sinLongitude.data());
+    }
+    int threads = 1;
+#ifdef _OPENMP
+    threads = omp_get_max_threads();
+#endif
+    state.SetLabel(std::string(projectionName(projection)) + ", " + std::to_string(threads) + " threads");
+}
+
 // Frames 1-600 at the host's size with each filter; frames 1-8 at 1920x1080 raw, and with
 // each filter. Iterations are fixed so that both paths draw the same frames.
 void frameArgs(benchmark::internal::Benchmark* b) {
@@ -186,6 +206,14 @@ BENCHMARK(traversal)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(frames)->Apply(frameArgs)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frames)->Apply(frameArgsFullHd)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(eyeRayTable)
+    ->ArgNames({"projection", "w", "h"})
+    ->Args({static_cast<int64_t>(Projection::Fisheye), 4096, 4096})
+    ->Args({static_cast<int64_t>(Projection::Fisheye), 8192, 8192})
+    ->Args({static_cast<int64_t>(Projection::Equirect), 7680, 3840})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(filterAlone)
     ->ArgNames({"path", "filter", "w", "h"})
     ->ArgsProduct({{PLAIN, FAST}, filterArgs(false), {240}, {180}})

@@ -30,14 +30,20 @@ CameraPose eyePose(const Camera& camera, const CameraPose& pose, int eye) {
 
 namespace {
 
-// Row r of the side-by-side frame is row r of the left eye, then row r of the right one.
-template <typename Copy>
-void sideBySideRows(int frameWidth, int frameHeight, Copy copy) {
-    const size_t half = static_cast<size_t>(frameWidth / 2);
-    for (size_t r = 0; r < static_cast<size_t>(frameHeight); ++r) {
+// Row r of a side-by-side frame is row r of the left eye, then row r of the right one; the
+// buffer holds the eyes one after the other. Copies from one arrangement to the other.
+void arrangeEyes(const Camera& camera, const uint32_t* from, uint32_t* to, int frameWidth, int frameHeight,
+                 bool toFrame) {
+    const size_t width = static_cast<size_t>(frameWidth), height = static_cast<size_t>(frameHeight);
+    if (camera.stereo != StereoLayout::SideBySide) {
+        if (to != from) std::memcpy(to, from, width * height * sizeof(uint32_t));
+        return;
+    }
+    const size_t half = width / 2;
+    for (size_t r = 0; r < height; ++r) {
         for (size_t eye = 0; eye < 2; ++eye) {
-            copy((eye * static_cast<size_t>(frameHeight) + r) * half, r * static_cast<size_t>(frameWidth) + eye * half,
-                 half);
+            const size_t inEyes = (eye * height + r) * half, inFrame = r * width + eye * half;
+            std::memcpy(to + (toFrame ? inFrame : inEyes), from + (toFrame ? inEyes : inFrame), half * sizeof(uint32_t));
         }
     }
 }
@@ -45,27 +51,11 @@ void sideBySideRows(int frameWidth, int frameHeight, Copy copy) {
 }  // namespace
 
 void composeEyes(const Camera& camera, const uint32_t* pixels, uint32_t* frame, int frameWidth, int frameHeight) {
-    if (camera.stereo != StereoLayout::SideBySide) {
-        if (frame != pixels) {
-            std::memcpy(frame, pixels, static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight) * 4);
-        }
-        return;
-    }
-    sideBySideRows(frameWidth, frameHeight, [&](size_t eyeAt, size_t frameAt, size_t n) {
-        std::memcpy(frame + frameAt, pixels + eyeAt, n * sizeof(uint32_t));
-    });
+    arrangeEyes(camera, pixels, frame, frameWidth, frameHeight, true);
 }
 
 void separateEyes(const Camera& camera, const uint32_t* frame, uint32_t* pixels, int frameWidth, int frameHeight) {
-    if (camera.stereo != StereoLayout::SideBySide) {
-        if (frame != pixels) {
-            std::memcpy(pixels, frame, static_cast<size_t>(frameWidth) * static_cast<size_t>(frameHeight) * 4);
-        }
-        return;
-    }
-    sideBySideRows(frameWidth, frameHeight, [&](size_t eyeAt, size_t frameAt, size_t n) {
-        std::memcpy(pixels + eyeAt, frame + frameAt, n * sizeof(uint32_t));
-    });
+    arrangeEyes(camera, frame, pixels, frameWidth, frameHeight, false);
 }
 
 const char* cameraSizeError(const Camera& camera, int frameWidth, int frameHeight) {

@@ -87,6 +87,7 @@ struct SeekCase {
     int target;
     int rawFirst, rawLast;
     bool flight;
+    Camera camera = {};
 };
 
 class SeekTest : public testing::TestWithParam<SeekCase> {};
@@ -104,11 +105,13 @@ TEST_P(SeekTest, IsTheWholeChainsFrame) {
     }
     FrameRun run{c.width, c.height, filter, 0.0f, c.target, {c.rawFirst, c.rawLast}};
     if (c.flight) run.flight = &flight;
+    run.camera = c.camera;
     const std::vector<uint32_t> whole = renderLast(run);
 
     for (const RenderPath path : {RenderPath::Plain, RenderPath::Fast}) {
         Animation animation = fixedPathAnimation(c.rawFirst, c.rawLast);
         if (c.flight) animation.flight = &flight;
+        animation.camera = c.camera;
         FrameWorkspace workspace;
         const RenderSetup setup{filter, path, &workspace};
         std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height, 0xDEADBEEFu);
@@ -134,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekCase{"RawRangeInTheWarmUp", 32, 24, "cross", 400, 350, 355, false},
                     SeekCase{"AFlight", 32, 24, "cross", 400, 0, 0, true},
                     // No multiple of any vector's width, in either direction.
-                    SeekCase{"OddSize", 37, 19, "quad", 400, 0, 0, false}),
+                    SeekCase{"OddSize", 37, 19, "quad", 400, 0, 0, false},
+                    // The white chain's corners outside the circle are cleared after each filter.
+                    SeekCase{"Fisheye", 33, 33, "cross", 400, 0, 0, false, {Projection::Fisheye}},
+                    SeekCase{"SideBySideEyes", 64, 24, "quad", 400, 0, 0, false,
+                             {Projection::Equirect, 180.0f, StereoLayout::SideBySide, 0.05f}}),
     CaseLabel());
 
 // A camera that stands still can keep the chains apart: the blend has more than one resting
