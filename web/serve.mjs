@@ -16,6 +16,7 @@ const TYPES = {
   ".png": "image/png",
   ".css": "text/css; charset=utf-8",
   ".flight": "text/plain; charset=utf-8",
+  ".webmanifest": "application/manifest+json",
 };
 
 const LARGEST_HEADERS = 1 << 20;

@@ -720,7 +720,29 @@
     });
   }
 
+  // The service worker (sw.js) keeps the site for use offline and isolates the page where the
+  // server does not: true when the page is loaded again to be isolated by it. It is waited for a
+  // few seconds at most, and the page loads itself again once only, so a browser that will not
+  // isolate it still gets the single-threaded module.
+  async function isolatedByServiceWorker() {
+    if (!("serviceWorker" in navigator) || !self.isSecureContext) return false;
+    try {
+      await navigator.serviceWorker.register("sw.js");
+    } catch {
+      return false;  // a private window, a browser that does not allow it: the page runs as it is
+    }
+    if (self.crossOriginIsolated) return false;
+    const ready = await Promise.race([navigator.serviceWorker.ready.then(() => true),
+                                      new Promise((resolve) => setTimeout(() => resolve(false), 5000))]);
+    if (!ready || sessionStorage.getItem("sponge-isolating") === location.href) return false;
+    sessionStorage.setItem("sponge-isolating", location.href);
+    location.reload();
+    return true;
+  }
+
   async function start() {
+    if (await isolatedByServiceWorker()) return;
+    sessionStorage.removeItem("sponge-isolating");
     // Without isolation there is no SharedArrayBuffer, and a threaded module would never start.
     threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer !== "undefined";
     const variant = threaded ? "threads" : "simd";

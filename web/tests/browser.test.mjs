@@ -28,9 +28,13 @@ after(async () => {
   await plain.close();
 });
 
-// A page in a context of its own: viewport, device-pixel ratio and touch as asked.
-async function openPage(site, query, { viewport = { width: 1280, height: 800 }, dpr = 1, touch = false } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: dpr, hasTouch: touch, acceptDownloads: true });
+// A page in a context of its own: viewport, device-pixel ratio and touch as asked. The page's
+// service worker is blocked unless asked for, so that a page served without the isolation
+// headers stays the single-threaded one the tests ask for.
+async function openPage(site, query, { viewport = { width: 1280, height: 800 }, dpr = 1, touch = false,
+                                      serviceWorkers = "block" } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: dpr, hasTouch: touch, acceptDownloads: true,
+                                             serviceWorkers });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -578,6 +582,35 @@ test("without the isolation headers the single-threaded module runs; with them, 
     assert.deepEqual(errors, []);
     await page.close();
   }
+});
+
+// Installed from any static host: the service worker isolates the page (threads without the
+// server's headers) and keeps the site, so that it loads again offline.
+test("the page is a site: named, with icons and a manifest, threaded and offline by its service worker", async () => {
+  const { page, errors } = await openPage(plain, "frames=20&per=10", { serviceWorkers: "allow" });
+  await page.waitForFunction(() => document.body.dataset.module === "threads" && document.body.dataset.state === "stopped",
+                             null, { timeout: 120000 });
+  assert.match(await page.title(), /^sponge: a real-time fly-through of Menger sponges$/);
+  assert.match(await page.textContent("h1"), /^sponge a real-time fly-through/);
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector("link[rel=manifest]").href;
+    const answer = await fetch(link);
+    return { type: answer.headers.get("Content-Type"), body: await answer.json() };
+  });
+  assert.equal(manifest.type, "application/manifest+json");
+  assert.equal(manifest.body.short_name, "sponge");
+  for (const icon of [...manifest.body.icons, { src: "sponge-48.png" }]) {
+    const status = await page.evaluate(async (src) => (await fetch(src)).status, icon.src);
+    assert.equal(status, 200, icon.src);
+  }
+  // Offline, the kept site loads and runs, isolated still.
+  await page.context().setOffline(true);
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await page.waitForFunction(() => document.body.dataset.module === "threads" && document.body.dataset.state === "stopped",
+                             null, { timeout: 120000 });
+  assert.equal(await frameAt(page), 20);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 // SPONGE_PAGE_SHOTS=DIR: the README's pictures of the page, at a phone's and a desktop's size.
