@@ -20,6 +20,9 @@ struct DisplayWindow {
     // The texture path.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* overlay = nullptr;  // the overlay's picture, blended over the frame
+    int overlayWidth = 0;
+    int overlayHeight = 0;
     int srcWidth = 0;
     int srcHeight = 0;
 };
@@ -126,6 +129,7 @@ bool makeTexture(DisplayWindow* w, std::string* error) {
 }  // namespace
 
 void DisplayWindowCloser::operator()(DisplayWindow* w) const {
+    if (w->overlay) SDL_DestroyTexture(w->overlay);
     if (w->texture) SDL_DestroyTexture(w->texture);
     if (w->renderer) SDL_DestroyRenderer(w->renderer);
     if (w->window) SDL_DestroyWindow(w->window);
@@ -202,6 +206,7 @@ HostKey hostKey(SDL_Scancode code) {
         case SDL_SCANCODE_BACKSPACE: return KEY_BACKSPACE;
         case SDL_SCANCODE_F11: return KEY_F11;
         case SDL_SCANCODE_F12: return KEY_F12;
+        case SDL_SCANCODE_H: return KEY_H;
         default: return KEY_COUNT;
     }
 }
@@ -252,7 +257,27 @@ HostInput drainInput() {
     return input;
 }
 
-void presentFrame(DisplayWindow* w, const uint32_t* pixels) {
+namespace {
+
+// The overlay's picture as a texture of its size, made again only when the size changes.
+void drawOverlayTexture(DisplayWindow* w, const OverlayImage& image) {
+    if (!w->overlay || w->overlayWidth != image.width || w->overlayHeight != image.height) {
+        if (w->overlay) SDL_DestroyTexture(w->overlay);
+        w->overlay = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, image.width,
+                                       image.height);
+        if (!w->overlay) return;  // the frame is shown without it
+        SDL_SetTextureBlendMode(w->overlay, SDL_BLENDMODE_BLEND);
+        w->overlayWidth = image.width;
+        w->overlayHeight = image.height;
+    }
+    SDL_UpdateTexture(w->overlay, nullptr, image.argb.data(), image.width * static_cast<int>(sizeof(uint32_t)));
+    const SDL_Rect target = {0, 0, image.width, image.height};
+    SDL_RenderCopy(w->renderer, w->overlay, nullptr, &target);
+}
+
+}  // namespace
+
+void presentFrame(DisplayWindow* w, const uint32_t* pixels, const OverlayImage* overlay) {
     if (w->surface) {
         // Fetched every frame: cheap while it stays valid, and renewed by SDL after the
         // window changed size (fullscreen) or was exposed.
@@ -263,6 +288,7 @@ void presentFrame(DisplayWindow* w, const uint32_t* pixels) {
         }
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         scaleFrame(w->scale, pixels, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+        if (overlay) blendOverlay(*overlay, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(w->window);
         return;
@@ -280,6 +306,7 @@ void presentFrame(DisplayWindow* w, const uint32_t* pixels) {
         SDL_RenderClear(w->renderer);
         SDL_RenderCopy(w->renderer, w->texture, nullptr, &target);
     }
+    if (overlay && overlay->width > 0) drawOverlayTexture(w, *overlay);
     SDL_RenderPresent(w->renderer);
 }
 

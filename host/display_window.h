@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/input.h"
+#include "host/overlay_image.h"
 #include "host/window_geometry.h"
 
 struct DisplayWindow;
@@ -43,8 +44,8 @@ DisplayWindowPtr openDisplayWindow(const char* title, const WindowGeometry& geom
 HostInput drainInput();
 
 // The whole frame onto the client area as the window's FrameFit says, each screen pixel the
-// frame pixel under its centre.
-void presentFrame(DisplayWindow* window, const uint32_t* pixels);
+// frame pixel under its centre; then the overlay, if any, over its top-left corner.
+void presentFrame(DisplayWindow* window, const uint32_t* pixels, const OverlayImage* overlay = nullptr);
 
 // Between the window as it was opened and the whole screen (the frame at its aspect, black
 // bars beside it); the window comes back at its old size and place. False with *why when it

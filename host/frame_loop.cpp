@@ -31,6 +31,9 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
     }
     const uint32_t* const onScreen = composed ? composed.get() : pixels.get();
 
+    // The overlay's font pixels: doubled on a screen of 1000 lines or more.
+    const int overlayScale = screenHeight >= 1000 ? 2 : 1;
+
     if (options.displayLost) onDisplayLost(display.get(), options.displayLost, context);
     PaceSchedule pace = paceSchedule(options.pace);
     bool fullscreenRefused = false;
@@ -52,8 +55,11 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         if (!step(context, input, frame, pixels.get(), window.frameWidth, window.frameHeight)) running = false;
         if (frame >= options.firstShown) {
             if (composed) options.compose(context, pixels.get(), composed.get(), window.frameWidth, window.frameHeight);
+            std::vector<std::string> lines;
+            const bool overlaid = options.overlay && options.overlay(context, &lines);
+            const OverlayImage overlay = overlaid ? overlayImage(lines, overlayScale) : OverlayImage{};
             waitForNextFrame(&pace);
-            presentFrame(display.get(), onScreen);
+            presentFrame(display.get(), onScreen, overlaid ? &overlay : nullptr);
             shown = frame;
         }
         if (!running || frame == options.lastFrame) break;

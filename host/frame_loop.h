@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/display_window.h"
 #include "host/input.h"
@@ -48,6 +49,9 @@ struct FrameLoopOptions {
     // Makes the frame shown from the buffer (a stereo frame's eyes side by side) into frame.
     // Null: the buffer is shown as it is.
     void (*compose)(void* context, const uint32_t* pixels, uint32_t* frame, int width, int height) = nullptr;
+    // The overlay's lines over the next frame shown, or false for none. Drawn over the picture
+    // on screen only: the buffer, F12 and every file never hold it. Null: no overlay.
+    bool (*overlay)(void* context, std::vector<std::string>* lines) = nullptr;
 };
 
 // Draws frame number frame (the first is 1) into pixels; input is what the user did since the

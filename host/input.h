@@ -25,6 +25,7 @@ enum HostKey : uint8_t {
     KEY_BACKSPACE,
     KEY_F11,
     KEY_F12,
+    KEY_H,
     KEY_COUNT
 };
 
@@ -43,7 +44,8 @@ struct HostInput {
 inline const char* hostKeyCode(HostKey key) {
     static const char* const CODES[KEY_COUNT] = {
         "Escape",  "Space",     "KeyW",      "KeyA",       "KeyS",      "KeyD",       "KeyQ",      "KeyE",  "KeyX",
-        "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ShiftLeft", "ShiftRight", "Backspace", "F11",   "F12"};
+        "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ShiftLeft", "ShiftRight", "Backspace", "F11",   "F12",
+        "KeyH"};
     return CODES[key];
 }
 

@@ -8,6 +8,7 @@
 #include "text/file_names.h"
 #include "host/display_window.h"
 #include "host/frame_loop.h"
+#include "host/overlay_text.h"
 #include "host/report_line.h"
 #include "host/window_constants.h"
 #include "render/animation.h"
@@ -32,7 +33,33 @@ struct LiveView {
     bool recordFailed = false;
     FrameStamp stamp;      // what F12's PNGs say they are
     bool heldRaw = false;  // the frame drawn last was raw because Space was held
+    bool drawnRaw = false;  // the frame drawn last was raw, whatever made it so
+    // The overlay (H) and what it says beyond the animation: the rate over the last second and
+    // the file written last.
+    bool overlayShown = false;
+    std::string lastFile;
+    uint32_t rateStartMs = 0;
+    int rateFrames = -1;  // frames since rateStartMs; -1: not started
+    double framesPerSecond = 0.0;
 };
+
+const char* const LIVE_VIEW_KEYS = "H hides this, Space held draws raw\nF11 fullscreen, F12 saves the frame, Esc ends";
+
+// Frames drawn a second, over about a second, for the overlay.
+void countFrame(LiveView* view) {
+    const uint32_t now = hostClockMs(nullptr);
+    if (view->rateFrames < 0) {
+        view->rateStartMs = now;
+        view->rateFrames = 0;
+        return;
+    }
+    ++view->rateFrames;
+    const uint32_t elapsed = now - view->rateStartMs;
+    if (elapsed < 1000) return;
+    view->framesPerSecond = view->rateFrames * 1000.0 / elapsed;
+    view->rateStartMs = now;
+    view->rateFrames = 0;
+}
 
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
 // left button held.
@@ -62,6 +89,9 @@ bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, 
     const FrameRequest request = nextFrame(&view->animation, frameInput);
     drawFrame(request, view->setup, pixels, width, height);
     view->heldRaw = frameInput.spaceHeld;
+    view->drawnRaw = request.blendEnabled == 0;
+    if (keyPressed(input, KEY_H)) view->overlayShown = !view->overlayShown;
+    countFrame(view);
     reportFrameRate(view->platform);
     std::string error;
     if (!view->record->add(request, &error)) {
@@ -74,7 +104,7 @@ bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, 
 
 // F12: the frame on screen, whole, under its number, like every other output file.
 void keepFrame(void* context, const uint32_t* pixels, int width, int height, int frame) {
-    const LiveView* view = static_cast<const LiveView*>(context);
+    LiveView* view = static_cast<LiveView*>(context);
     if (frame == 0) {
         printError("F12: no frame has been shown yet");
         return;
@@ -92,6 +122,27 @@ void keepFrame(void* context, const uint32_t* pixels, int width, int height, int
         return;
     }
     printNotice(std::string("wrote ") + name);
+    view->lastFile = name;
+}
+
+bool overlayOf(void* context, std::vector<std::string>* lines) {
+    const LiveView* view = static_cast<const LiveView*>(context);
+    if (!view->overlayShown) return false;
+    const Animation& a = view->animation;
+    OverlayFacts facts;
+    facts.frame = a.frame;
+    facts.pose = a.pose;
+    facts.camera = a.flight ? "flight" : a.flying ? "free flight" : "fixed path";
+    facts.speedLevel = a.freeFlight.speedLevel;
+    facts.raw = view->drawnRaw;
+    facts.insideMatter = cameraInsideMatter(a.pose);
+    facts.framesPerSecond = view->framesPerSecond;
+    facts.pace = view->plan->pace;
+    facts.keys = LIVE_VIEW_KEYS;
+    facts.flightKeys = view->plan->options.explore;
+    facts.lastFile = view->lastFile;
+    *lines = overlayLines(facts);
+    return true;
 }
 
 // --from: the frames before it are not shown, so the buffer before it comes from an exact
@@ -166,7 +217,9 @@ int runLiveView(const RenderPlan& plan) {
         return 1;
     }
 
-    const FrameWindow window{"sponge-render", options.width, options.height, FrameFit::KeepAspect, WINDOW_SCALE};
+    // The title says what the overlay holds until it is asked for; the picture is left alone.
+    const std::string title = std::string("sponge-render  (") + OVERLAY_HINT + ")";
+    const FrameWindow window{title.c_str(), options.width, options.height, FrameFit::KeepAspect, WINDOW_SCALE};
     FrameLoopOptions loop;
     loop.pace = plan.pace;
     loop.firstShown = options.from;
@@ -177,6 +230,7 @@ int runLiveView(const RenderPlan& plan) {
     loop.displayLost = keepTheRecording;
     loop.keepFrame = keepFrame;
     if (options.camera.stereo == StereoLayout::SideBySide) loop.compose = composeEyesShown;
+    loop.overlay = overlayOf;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {
         record.abandon();
         printError(error);

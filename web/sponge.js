@@ -24,6 +24,8 @@
   const stereoChoice = document.getElementById("stereo");
   const paceChoice = document.getElementById("pace");
   const flightFile = document.getElementById("flight-file");
+  const overlay = document.getElementById("overlay");
+  const hint = document.getElementById("hint");
 
   let LARGEST_SIDE = 0, LARGEST_AREA = 0;  // the module's, once it is loaded
   const LARGEST_FRAME = 2147483647;
@@ -297,6 +299,8 @@
       toggleFullscreen();
     } else if (event.code === "KeyP" && !event.repeat) {
       savePng();
+    } else if (event.code === "KeyH" && !event.repeat) {
+      toggleOverlay();
     } else if (flying() && (event.code in FLIGHT_KEYS || event.code in FLIGHT_PRESSES)) {
       if (event.code in FLIGHT_PRESSES && !event.repeat) pressed |= 1 << controlBits[FLIGHT_PRESSES[event.code]];
       heldKeys.add(event.code);
@@ -524,6 +528,8 @@
     if (done > 0 && !inHand) {
       present();
       frameNumber.textContent = String(frame);
+      countShown(now);
+      showOverlay();
     }
     if (!inHand && frame >= lastFrame) {
       stopRunning(`stopped after frame ${frame}`);
@@ -582,7 +588,42 @@
     whenWhole(() => {
       const name = `sponge-${eightDigits(frame)}.png`;
       frameCanvasNow().toBlob((blob) => download(blob, name), "image/png");
+      lastFile = name;
+      showOverlay();
     });
+  }
+
+  // ---- The overlay (H) -----------------------------------------------------------------------
+
+  // Frames shown a second, over about a second; the file saved last.
+  let shownCount = 0, shownSince = 0, shownRate = 0, lastFile = "";
+
+  function countShown(now) {
+    if (shownSince === 0) shownSince = now;
+    ++shownCount;
+    if (now - shownSince >= 1000) {
+      shownRate = (shownCount * 1000) / (now - shownSince);
+      shownCount = 0;
+      shownSince = now;
+    }
+  }
+
+  function showOverlay() {
+    if (overlay.hidden || !session) return;
+    const pace = settings.pace === "60" ? 60 : 0;
+    overlay.textContent = module.ccall("spongeOverlay", "string", ["number", "number", "number", "string"],
+                                       [session, shownRate, pace, lastFile]);
+  }
+
+  function toggleOverlay() {
+    overlay.hidden = !overlay.hidden;
+    hint.hidden = true;
+    try {
+      localStorage.setItem("sponge-overlay-seen", "1");
+    } catch {
+      // storage refused: the hint comes again next time
+    }
+    showOverlay();
   }
 
   function saveFlight() {
@@ -593,6 +634,8 @@
       return;
     }
     download(new Blob([text], { type: "text/plain" }), `sponge-${eightDigits(frame)}.flight`);
+    lastFile = `sponge-${eightDigits(frame)}.flight`;
+    showOverlay();
   }
 
   function setFly(on) {
@@ -809,6 +852,13 @@
       return;
     }
     fpsLine.textContent = "";
+    let seen = false;
+    try {
+      seen = localStorage.getItem("sponge-overlay-seen") === "1";
+    } catch {
+      // storage refused: the hint is shown
+    }
+    hint.hidden = seen;
     if (settings.play) startRunning();
     else setState("stopped", "stopped");
   }

@@ -18,6 +18,7 @@
 #include "flight/flight_keys.h"
 #include "flight/keyframes.h"
 #include "host/nearest_scale.h"
+#include "host/overlay_text.h"
 #include "host/pace_schedule.h"
 #include "host/window_geometry.h"
 #include "render/animation.h"
@@ -363,6 +364,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeShow(WebSession* s, int width, int hei
     toRgba(shownPixels(s), s->rgba.size(), s->rgba.data());
     scaleFrame(s->scale, s->rgba.data(), s->shown.data(), width);
     return reinterpret_cast<const uint8_t*>(s->shown.data());
+}
+
+// The overlay's lines over the frame on the canvas, separated by newlines: what the live view's
+// says, with the page's rate of frames shown a second, its pace (60, or 0 as fast as it
+// renders) and the file it saved last ("" for none).
+EMSCRIPTEN_KEEPALIVE const char* spongeOverlay(WebSession* s, double framesPerSecond, int pace, const char* lastFile) {
+    const Animation& a = s->animation;
+    OverlayFacts facts;
+    facts.frame = a.frame;
+    facts.pose = a.pose;
+    facts.camera = a.flight ? "flight" : a.flying ? "free flight" : "fixed path";
+    facts.speedLevel = a.freeFlight.speedLevel;
+    facts.raw = !s->recorded.empty() && s->recorded.back().blendEnabled == 0;
+    facts.insideMatter = a.frame > 0 && cameraInsideMatter(a.pose);
+    facts.framesPerSecond = framesPerSecond;
+    facts.pace = pace;
+    facts.keys = "H hides this, Space held draws raw\nF fullscreen, P saves the frame, Esc stops";
+    facts.flightKeys = a.flyFrom != 0;
+    facts.lastFile = lastFile;
+    s->text.clear();
+    for (const std::string& line : overlayLines(facts)) s->text += line + "\n";
+    return s->text.c_str();
 }
 
 // What draws the frames: "plain", or the SIMD target, e.g. "WASM".

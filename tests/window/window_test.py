@@ -614,7 +614,8 @@ class LiveViewTest(unittest.TestCase):
                 self.assertEqual((g["width"], g["height"]), (768, 576))
                 self.assertEqual((g["x"], g["y"]), ((1366 - 768) // 2, (767 - 576) // 2))
                 props = x.tool("xprop", "-id", window, "WM_NAME")
-                self.assertIn('WM_NAME(STRING) = "sponge-render"', props)
+                # The title says what H shows, which the picture does not until asked.
+                self.assertIn('WM_NAME(STRING) = "sponge-render  (H: the keys, where you are and how fast)"', props)
                 view.wait_for_lines(2 if SANITIZED else 7)
                 for line in view.lines:
                     self.assertRegex(line, FPS_LINE)
@@ -830,6 +831,30 @@ class LiveViewTest(unittest.TestCase):
                                  f"sponge-render: wrote {os.path.basename(files[0])}\n")
                 self.assertEqual(read_png(files[0]), offline_frame(args, frame))
                 self.assertEqual(sorted(os.listdir(folder)), [os.path.basename(files[0])])
+
+    def test_h_lays_the_overlay_over_the_picture_and_never_into_the_frame(self):
+        # The first frames are dark, so the overlay's white text stands out in the top-left
+        # corner; F12 meanwhile keeps the frame as rendered, without it.
+        def white_in_corner(x, view, window):
+            rows = screenshot(x, view, window)[2]
+            return sum((p & 0xFFFFFF) == 0xFFFFFF for row in rows[:100] for p in row[:300])
+
+        args = ["--size", "120x90"]
+        with tempfile.TemporaryDirectory() as folder, Xvfb(1366, 767) as x, \
+                self.live_view(x.env(), *args, "--pace", "2", cwd=folder) as view:
+            window = find_window(x, view)
+            self.assertLess(white_in_corner(x, view, window), 10)
+            x.tool("xdotool", "windowfocus", "--sync", window)
+            x.tool("xdotool", "key", "h")
+            wait_until(lambda: white_in_corner(x, view, window) > 200, START_TIMEOUT, "the overlay")
+            files = press_f12(x, window, view, lambda: glob.glob(os.path.join(folder, "sponge-*.png")))
+            frame = int(re.fullmatch(r"sponge-(\d{8})\.png", os.path.basename(files[0])).group(1))
+            self.assertEqual(read_png(files[0]), offline_frame(args, frame))
+            x.tool("xdotool", "windowfocus", "--sync", window)
+            x.tool("xdotool", "key", "h")
+            wait_until(lambda: white_in_corner(x, view, window) < 10, START_TIMEOUT, "the overlay gone")
+            press_escape(x, window, held=False)
+            self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
 
     def test_f12_failure_is_said_and_the_view_goes_on(self):
         # Frame 7 is the first shown, and F12 is taken at one frame a second soon after it:

@@ -179,8 +179,9 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
     app.add_flag("--window", options->window,
                  "Show the frames in a window (the largest whole multiple of the size that fits 80 % of the "
                  "screen) instead of writing them; Escape or closing ends it, Space held shows raw frames, F11 "
-                 "toggles fullscreen, F12 writes the frame on screen to sponge-NNNNNNNN.png; --frames then defaults "
-                 "to no limit")
+                 "toggles fullscreen, F12 writes the frame on screen to sponge-NNNNNNNN.png, H shows an overlay of "
+                 "the keys, the camera, the rate and the file written last (never in a frame written); --frames then "
+                 "defaults to no limit")
         ->excludes(outputOption)
         ->excludes(benchOption);
     value("--pace",

@@ -357,6 +357,33 @@ test("the camera and stereo controls start again at a size of their own, and the
   await page.close();
 });
 
+test("H lays the overlay over the picture; Save PNG keeps the frame without it", async () => {
+  const { page, errors } = await openPage(plain, "frames=40&per=10&size=97x61");
+  await waitForState(page, "stopped");
+  assert.equal(await page.isVisible("#hint"), true);  // a first visit: what H shows is said
+  assert.equal(await page.isVisible("#overlay"), false);
+  await page.keyboard.press("KeyH");
+  assert.equal(await page.isVisible("#overlay"), true);
+  assert.equal(await page.isVisible("#hint"), false);
+  const text = await page.textContent("#overlay");
+  assert.match(text, /^frame 40\n/);
+  assert.match(text, /\nposition -?[0-9.]+ -?[0-9.]+ -?[0-9.]+\n/);
+  assert.match(text, /\nfixed path\n/);
+  assert.match(text, /P saves the frame/);
+  const png = await downloadOf(page, "#save-png");
+  assert.equal(firstDifference(rgbOf(decodePng(png.data).rgba), nativeFrame(["--frames", "40", "--size", "97x61"]), 97),
+               "");
+  await page.waitForFunction(() => document.getElementById("overlay").textContent.includes("last written: sponge-00000040.png"),
+                             null, { timeout: 10000 });
+  await page.keyboard.press("KeyH");
+  assert.equal(await page.isVisible("#overlay"), false);
+  await page.reload();
+  await waitForState(page, "stopped");
+  assert.equal(await page.isVisible("#hint"), false);  // seen once: no hint again
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test("Save PNG keeps the frame as sponge-render writes it", async () => {
   const { page } = await openPage(plain, "frames=50&per=10&filter=quad&size=97x61");
   await waitForState(page, "stopped");
