@@ -257,6 +257,8 @@ HostInput drainInput() {
     return input;
 }
 
+void setWindowTitle(DisplayWindow* w, const char* title) { SDL_SetWindowTitle(w->window, title); }
+
 namespace {
 
 // The overlay's picture as a texture of its size, made again only when the size changes.

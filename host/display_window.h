@@ -47,6 +47,9 @@ HostInput drainInput();
 // frame pixel under its centre; then the overlay, if any, over its top-left corner.
 void presentFrame(DisplayWindow* window, const uint32_t* pixels, const OverlayImage* overlay = nullptr);
 
+// The window's title from now on.
+void setWindowTitle(DisplayWindow* window, const char* title);
+
 // Between the window as it was opened and the whole screen (the frame at its aspect, black
 // bars beside it); the window comes back at its old size and place. False with *why when it
 // cannot be done here (an X display without a window manager, which alone can make a window

@@ -33,6 +33,7 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
 
     // The overlay's font pixels: doubled on a screen of 1000 lines or more.
     const int overlayScale = screenHeight >= 1000 ? 2 : 1;
+    std::string title = window.title;
 
     if (options.displayLost) onDisplayLost(display.get(), options.displayLost, context);
     PaceSchedule pace = paceSchedule(options.pace);
@@ -55,6 +56,11 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
         if (!step(context, input, frame, pixels.get(), window.frameWidth, window.frameHeight)) running = false;
         if (frame >= options.firstShown) {
             if (composed) options.compose(context, pixels.get(), composed.get(), window.frameWidth, window.frameHeight);
+            if (options.title) {
+                const std::string wanted = options.title(context);
+                if (wanted != title) setWindowTitle(display.get(), wanted.c_str());
+                title = wanted;
+            }
             std::vector<std::string> lines;
             const bool overlaid = options.overlay && options.overlay(context, &lines);
             const OverlayImage overlay = overlaid ? overlayImage(lines, overlayScale) : OverlayImage{};

@@ -52,6 +52,9 @@ struct FrameLoopOptions {
     // The overlay's lines over the next frame shown, or false for none. Drawn over the picture
     // on screen only: the buffer, F12 and every file never hold it. Null: no overlay.
     bool (*overlay)(void* context, std::vector<std::string>* lines) = nullptr;
+    // The window's title as it should be now, asked before each frame shown. Null: the title
+    // stays the FrameWindow's.
+    std::string (*title)(void* context) = nullptr;
 };
 
 // Draws frame number frame (the first is 1) into pixels; input is what the user did since the

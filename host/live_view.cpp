@@ -37,6 +37,7 @@ struct LiveView {
     // The overlay (H) and what it says beyond the animation: the rate over the last second and
     // the file written last.
     bool overlayShown = false;
+    bool overlayAsked = false;  // H was pressed once
     std::string lastFile;
     uint32_t rateStartMs = 0;
     int rateFrames = -1;  // frames since rateStartMs; -1: not started
@@ -90,7 +91,10 @@ bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, 
     drawFrame(request, view->setup, pixels, width, height);
     view->heldRaw = frameInput.spaceHeld;
     view->drawnRaw = request.blendEnabled == 0;
-    if (keyPressed(input, KEY_H)) view->overlayShown = !view->overlayShown;
+    if (keyPressed(input, KEY_H)) {
+        view->overlayShown = !view->overlayShown;
+        view->overlayAsked = true;
+    }
     countFrame(view);
     reportFrameRate(view->platform);
     std::string error;
@@ -125,6 +129,16 @@ void keepFrame(void* context, const uint32_t* pixels, int width, int height, int
     view->lastFile = name;
 }
 
+// What H shows until it is pressed, the file F12 wrote last and the recording.
+std::string titleOf(void* context) {
+    const LiveView* view = static_cast<const LiveView*>(context);
+    std::string title = "sponge-render";
+    if (!view->overlayAsked) title += std::string("  (") + OVERLAY_HINT + ")";
+    if (!view->lastFile.empty()) title += "  wrote " + view->lastFile;
+    if (!view->recordPath.empty()) title += "  recording to " + view->recordPath;
+    return title;
+}
+
 bool overlayOf(void* context, std::vector<std::string>* lines) {
     const LiveView* view = static_cast<const LiveView*>(context);
     if (!view->overlayShown) return false;
@@ -141,6 +155,7 @@ bool overlayOf(void* context, std::vector<std::string>* lines) {
     facts.keys = LIVE_VIEW_KEYS;
     facts.flightKeys = view->plan->options.explore;
     facts.lastFile = view->lastFile;
+    facts.recording = view->recordPath;
     *lines = overlayLines(facts);
     return true;
 }
@@ -217,8 +232,9 @@ int runLiveView(const RenderPlan& plan) {
         return 1;
     }
 
-    // The title says what the overlay holds until it is asked for; the picture is left alone.
-    const std::string title = std::string("sponge-render  (") + OVERLAY_HINT + ")";
+    // The title says what the overlay holds until it is asked for, and the files written; the
+    // picture is left alone.
+    const std::string title = titleOf(&view);
     const FrameWindow window{title.c_str(), options.width, options.height, FrameFit::KeepAspect, WINDOW_SCALE};
     FrameLoopOptions loop;
     loop.pace = plan.pace;
@@ -231,6 +247,7 @@ int runLiveView(const RenderPlan& plan) {
     loop.keepFrame = keepFrame;
     if (options.camera.stereo == StereoLayout::SideBySide) loop.compose = composeEyesShown;
     loop.overlay = overlayOf;
+    loop.title = titleOf;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {
         record.abandon();
         printError(error);
@@ -244,5 +261,6 @@ int runLiveView(const RenderPlan& plan) {
         printError(error);
         return 1;
     }
+    if (!record.keptText().empty()) printNotice(record.keptText());
     return interruptRequested() ? interruptedStatus() : 0;
 }

@@ -63,6 +63,7 @@ std::vector<std::string> overlayLines(const OverlayFacts& f) {
     lines.push_back(camera);
     if (f.insideMatter) lines.push_back("INSIDE MATTER: Backspace gives the camera back");
     if (!f.lastFile.empty()) lines.push_back("last written: " + f.lastFile);
+    if (!f.recording.empty()) lines.push_back("recording to " + f.recording);
     addLines(&lines, f.keys);
     if (f.flightKeys) {
         addLines(&lines, "W S A D Q E fly, arrows or a drag turn\nShift faster, the wheel sets the speed\n"

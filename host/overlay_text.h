@@ -20,7 +20,8 @@ struct OverlayFacts {
     int pace = 60;                      // frames a second intended; 0: as fast as they come
     const char* keys = "";              // the host's own keys, lines split by newlines
     bool flightKeys = false;            // free flight's keys work here
-    std::string lastFile;               // written last (F12, Save PNG, the recording); "": none
+    std::string lastFile;               // written last (F12, Save PNG, a saved flight); "": none
+    std::string recording;              // the flight file every pose goes to; "": none
 };
 
 // The overlay's lines, top to bottom.

@@ -53,6 +53,19 @@ TEST(Flight, RecordingTheFixedPathAndFlyingItGivesTheSameFrames) {
     EXPECT_EQ(listDir(dir).size(), 301u);
 }
 
+// When it ends, a recording says where the poses went (unless --quiet asks for silence).
+TEST(Flight, ARecordingNamesItsFileWhenItEnds) {
+    const std::string dir = freshTestDir();
+    ProgramResult r = runProgram(SPONGE_RENDER_PATH, {"--size", "16x12", "--frames", "12", "--bench", "--record",
+                                                      dir + "/r.flight"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "sponge-render: recorded the poses of 12 frames in '" + dir + "/r.flight'\n");
+    r = runProgram(SPONGE_RENDER_PATH, {"--size", "16x12", "--frames", "12", "--bench", "--quiet", "--record",
+                                        dir + "/q.flight"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 struct BadFlightRunCase {
     const char* label;
     const char* text;  // null: no file at all

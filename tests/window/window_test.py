@@ -850,6 +850,9 @@ class LiveViewTest(unittest.TestCase):
             files = press_f12(x, window, view, lambda: glob.glob(os.path.join(folder, "sponge-*.png")))
             frame = int(re.fullmatch(r"sponge-(\d{8})\.png", os.path.basename(files[0])).group(1))
             self.assertEqual(read_png(files[0]), offline_frame(args, frame))
+            # The title names the file too, and no longer what H shows.
+            title = f'WM_NAME(STRING) = "sponge-render  wrote {os.path.basename(files[0])}"'
+            wait_until(lambda: title in x.tool("xprop", "-id", window, "WM_NAME"), START_TIMEOUT, "the title")
             x.tool("xdotool", "windowfocus", "--sync", window)
             x.tool("xdotool", "key", "h")
             wait_until(lambda: white_in_corner(x, view, window) < 10, START_TIMEOUT, "the overlay gone")

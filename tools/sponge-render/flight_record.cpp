@@ -37,6 +37,7 @@ bool FlightRecord::add(const FrameRequest& request, std::string* error) {
         pending_ = flightHeader();
     }
     pending_ += flightLine(request.frame, request.pose, request.blendEnabled == 0);
+    ++frames_;
     return pending_.size() < BLOCK || flush(error);
 }
 
@@ -63,3 +64,9 @@ bool FlightRecord::finish(std::string* error) {
 }
 
 void FlightRecord::abandon() { out_.discard(); }
+
+std::string FlightRecord::keptText() const {
+    if (!created_ || frames_ == 0) return "";
+    return "recorded the poses of " + std::to_string(frames_) + " frame" + (frames_ == 1 ? "" : "s") + " in " +
+           quoted(path_);
+}

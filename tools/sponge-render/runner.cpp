@@ -144,6 +144,7 @@ int renderAndWrite(const RenderPlan& plan, uint32_t* pixels, FrameSink& output, 
     const double benchSeconds = progress.elapsedSeconds() - benchStart;
 
     if (!output.finish(&error) || !record.finish(&error)) return fail(error);
+    if (!options.quiet && !record.keptText().empty()) printNotice(record.keptText());
     const bool interrupted = lastDone < lastWritten;
     const std::string outcome = printableText(outcomeText(options.output, firstWritten, lastDone));
     const std::string interruption = outcome.empty() ? "interrupted" : "interrupted; " + outcome;
