@@ -105,20 +105,14 @@ HWY_INLINE VU BlendBytes(DU du, VU old, VU r, VU g, VU b) {
     return hn::Or(hn::And(old, hn::Set(du, 0xFF000000u)), PackBytes(du, mixR, mixG, mixB));
 }
 
-// The view's turn of rotateEyeRay.
-struct ViewTurn {
-    VF cos1, sin1, cos2, sin2;
-};
-
-HWY_INLINE ViewTurn TurnOf(DF df, const FrameView& view) {
-    return {hn::Set(df, view.cos1), hn::Set(df, view.sin1), hn::Set(df, view.cos2), hn::Set(df, view.sin2)};
-}
-
-HWY_INLINE void StoreTurned(DF df, const ViewTurn& t, VF w0, VF w1, VF w2, float* const out[3], size_t at) {
-    const VF A = hn::Sub(hn::Mul(w2, t.cos1), hn::Mul(w0, t.sin1));
-    const VF B = hn::Add(hn::Mul(w2, t.sin1), hn::Mul(w0, t.cos1));
-    const VF C = hn::Sub(hn::Mul(w1, t.cos2), hn::Mul(A, t.sin2));
-    const VF D = hn::Add(hn::Mul(A, t.cos2), hn::Mul(w1, t.sin2));
+// The view's turn of rotateEyeRay, its sines and cosines broadcast (vectors cannot be members
+// of a struct on every target: SVE's have no size).
+HWY_INLINE void StoreTurned(DF df, VF cos1, VF sin1, VF cos2, VF sin2, VF w0, VF w1, VF w2, float* const out[3],
+                            size_t at) {
+    const VF A = hn::Sub(hn::Mul(w2, cos1), hn::Mul(w0, sin1));
+    const VF B = hn::Add(hn::Mul(w2, sin1), hn::Mul(w0, cos1));
+    const VF C = hn::Sub(hn::Mul(w1, cos2), hn::Mul(A, sin2));
+    const VF D = hn::Add(hn::Mul(A, cos2), hn::Mul(w1, sin2));
     hn::StoreU(D, df, out[0] + at);
     hn::StoreU(B, df, out[1] + at);
     hn::StoreU(C, df, out[2] + at);
@@ -132,11 +126,12 @@ void PerspectiveRays(const FastFrame& frame, float v, int c0, int c1, float* con
     const VF one = hn::Set(df, 1.0f);
     const VF vv = hn::Set(df, v * v);
     const VF vs = hn::Set(df, v);
-    const ViewTurn turn = TurnOf(df, frame.job.view);
+    const VF cos1 = hn::Set(df, frame.job.view.cos1), sin1 = hn::Set(df, frame.job.view.sin1);
+    const VF cos2 = hn::Set(df, frame.job.view.cos2), sin2 = hn::Set(df, frame.job.view.sin2);
     for (int c = c0; c < c1; c += static_cast<int>(N)) {
         const VF u = hn::LoadU(df, frame.columnU + c);
         const VF inv = hn::Div(one, hn::Sqrt(hn::Add(hn::Add(hn::Mul(u, u), vv), one)));
-        StoreTurned(df, turn, hn::Mul(u, inv), hn::Mul(inv, vs), inv, out, static_cast<size_t>(c - c0));
+        StoreTurned(df, cos1, sin1, cos2, sin2, hn::Mul(u, inv), hn::Mul(inv, vs), inv, out, static_cast<size_t>(c - c0));
     }
 }
 
@@ -147,11 +142,12 @@ void EquirectRays(const FastFrame& frame, int row, int c0, int c1, float* const 
     const EyeRays& rays = *frame.rays;
     const VF cosLatitude = hn::Set(df, rays.cosLatitude[static_cast<size_t>(row)]);
     const VF sinLatitude = hn::Set(df, rays.sinLatitude[static_cast<size_t>(row)]);
-    const ViewTurn turn = TurnOf(df, frame.job.view);
+    const VF cos1 = hn::Set(df, frame.job.view.cos1), sin1 = hn::Set(df, frame.job.view.sin1);
+    const VF cos2 = hn::Set(df, frame.job.view.cos2), sin2 = hn::Set(df, frame.job.view.sin2);
     for (int c = c0; c < c1; c += static_cast<int>(N)) {
         const VF w0 = hn::Mul(cosLatitude, hn::LoadU(df, rays.sinLongitude.data() + c));
         const VF w2 = hn::Mul(cosLatitude, hn::LoadU(df, rays.cosLongitude.data() + c));
-        StoreTurned(df, turn, w0, sinLatitude, w2, out, static_cast<size_t>(c - c0));
+        StoreTurned(df, cos1, sin1, cos2, sin2, w0, sinLatitude, w2, out, static_cast<size_t>(c - c0));
     }
 }
 
@@ -172,11 +168,12 @@ void FisheyeRays(const FastFrame& frame, int row, int c0, int c1, float* const o
     std::fill(scale + (c1 - c0), scale + (c1 - c0) + N, 0.0f);
     std::fill(axial + (c1 - c0), axial + (c1 - c0) + N, 0.0f);
     const VF y = hn::Set(df, rays.across[static_cast<size_t>(row)]);
-    const ViewTurn turn = TurnOf(df, frame.job.view);
+    const VF cos1 = hn::Set(df, frame.job.view.cos1), sin1 = hn::Set(df, frame.job.view.sin1);
+    const VF cos2 = hn::Set(df, frame.job.view.cos2), sin2 = hn::Set(df, frame.job.view.sin2);
     for (int c = c0; c < c1; c += static_cast<int>(N)) {
         const size_t at = static_cast<size_t>(c - c0);
         const VF s = hn::Load(df, scale + at);
-        StoreTurned(df, turn, hn::Mul(hn::LoadU(df, rays.across.data() + c), s), hn::Mul(y, s),
+        StoreTurned(df, cos1, sin1, cos2, sin2, hn::Mul(hn::LoadU(df, rays.across.data() + c), s), hn::Mul(y, s),
                     hn::Load(df, axial + at), out, at);
     }
 }

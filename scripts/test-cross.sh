@@ -69,6 +69,7 @@ cases=(
   "--size 97x61 --frames 300 --raw 250-280 --filter quad"
   "--size 64x48 --frames 1400 --from 1340 --filter cross"
   "--size 160x90 --frames 40 --filter none"
+  "--camera equirect --stereo side-by-side --size 128x32 --frames 60 --filter cross"
 )
 for args in "${cases[@]}"; do
   # shellcheck disable=SC2086
