@@ -142,18 +142,11 @@ std::string titleOf(void* context) {
 bool overlayOf(void* context, std::vector<std::string>* lines) {
     const LiveView* view = static_cast<const LiveView*>(context);
     if (!view->overlayShown) return false;
-    const Animation& a = view->animation;
-    OverlayFacts facts;
-    facts.frame = a.frame;
-    facts.pose = a.pose;
-    facts.camera = a.flight ? "flight" : a.flying ? "free flight" : "fixed path";
-    facts.speedLevel = a.freeFlight.speedLevel;
+    OverlayFacts facts = animationFacts(view->animation);
     facts.raw = view->drawnRaw;
-    facts.insideMatter = cameraInsideMatter(a.pose);
     facts.framesPerSecond = view->framesPerSecond;
     facts.pace = view->plan->pace;
     facts.keys = LIVE_VIEW_KEYS;
-    facts.flightKeys = view->plan->options.explore;
     facts.lastFile = view->lastFile;
     facts.recording = view->recordPath;
     *lines = overlayLines(facts);

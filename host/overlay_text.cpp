@@ -18,6 +18,17 @@ std::string clockSpeedText(double framesPerSecond, int pace) {
     return text;
 }
 
+OverlayFacts animationFacts(const Animation& a) {
+    OverlayFacts facts;
+    facts.frame = a.frame;
+    facts.pose = a.pose;
+    facts.camera = a.flight ? "flight" : a.flying ? "free flight" : "fixed path";
+    facts.speedLevel = a.freeFlight.speedLevel;
+    facts.insideMatter = a.frame > 0 && cameraInsideMatter(a.pose);
+    facts.flightKeys = a.flyFrom != 0;
+    return facts;
+}
+
 bool cameraInsideMatter(const CameraPose& pose) {
     const float along[3] = {0.0f, 0.0f, 1.0f};
     return traverseRay(pose.position, along, pose.singleAxis).distance == 0.0f;

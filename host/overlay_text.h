@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/animation.h"
 #include "render/camera_pose.h"
 
 struct OverlayFacts {
@@ -23,6 +24,10 @@ struct OverlayFacts {
     std::string lastFile;               // written last (F12, Save PNG, a saved flight); "": none
     std::string recording;              // the flight file every pose goes to; "": none
 };
+
+// What an animation knows of the frame it requested last: its number, pose and camera, the
+// free flight's speed, whether the camera stands inside matter and whether it flies freely.
+OverlayFacts animationFacts(const Animation& animation);
 
 // The overlay's lines, top to bottom.
 std::vector<std::string> overlayLines(const OverlayFacts& facts);

@@ -370,18 +370,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeShow(WebSession* s, int width, int hei
 // says, with the page's rate of frames shown a second, its pace (60, or 0 as fast as it
 // renders) and the file it saved last ("" for none).
 EMSCRIPTEN_KEEPALIVE const char* spongeOverlay(WebSession* s, double framesPerSecond, int pace, const char* lastFile) {
-    const Animation& a = s->animation;
-    OverlayFacts facts;
-    facts.frame = a.frame;
-    facts.pose = a.pose;
-    facts.camera = a.flight ? "flight" : a.flying ? "free flight" : "fixed path";
-    facts.speedLevel = a.freeFlight.speedLevel;
+    OverlayFacts facts = animationFacts(s->animation);
     facts.raw = !s->recorded.empty() && s->recorded.back().blendEnabled == 0;
-    facts.insideMatter = a.frame > 0 && cameraInsideMatter(a.pose);
     facts.framesPerSecond = framesPerSecond;
     facts.pace = pace;
     facts.keys = "H hides this, Space held draws raw\nF fullscreen, P saves the frame, Esc stops";
-    facts.flightKeys = a.flyFrom != 0;
     facts.lastFile = lastFile;
     s->text.clear();
     for (const std::string& line : overlayLines(facts)) s->text += line + "\n";
