@@ -777,15 +777,23 @@
     if (self.crossOriginIsolated) return false;
     const ready = await Promise.race([navigator.serviceWorker.ready.then(() => true),
                                       new Promise((resolve) => setTimeout(() => resolve(false), 5000))]);
-    if (!ready || sessionStorage.getItem("sponge-isolating") === location.href) return false;
-    sessionStorage.setItem("sponge-isolating", location.href);
+    try {
+      if (!ready || sessionStorage.getItem("sponge-isolating") === location.href) return false;
+      sessionStorage.setItem("sponge-isolating", location.href);
+    } catch {
+      return false;  // without storage a reload could come again and again
+    }
     location.reload();
     return true;
   }
 
   async function start() {
     if (await isolatedByServiceWorker()) return;
-    sessionStorage.removeItem("sponge-isolating");
+    try {
+      sessionStorage.removeItem("sponge-isolating");
+    } catch {
+      // no storage: nothing was kept
+    }
     // Without isolation there is no SharedArrayBuffer, and a threaded module would never start.
     threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer !== "undefined";
     const variant = threaded ? "threads" : "simd";
