@@ -101,6 +101,13 @@ int indexNamed(const char* const (&names)[N], const char* name) {
     return -1;
 }
 
+template <size_t N>
+std::string joined(const char* const (&names)[N], const char* separator) {
+    std::string text = names[0];
+    for (size_t i = 1; i < N; ++i) text += std::string(separator) + names[i];
+    return text;
+}
+
 // The shortest decimal that reads back as x.
 std::string floatText(float x) {
     char text[32];
@@ -113,8 +120,9 @@ std::string floatText(float x) {
 
 }  // namespace
 
-const char* const PROJECTION_NAMES = "perspective, fisheye, equirect";
-const char* const STEREO_NAMES = "none, top-bottom, side-by-side";
+std::string projectionNames(const char* separator) { return joined(PROJECTIONS, separator); }
+
+std::string stereoNames(const char* separator) { return joined(STEREOS, separator); }
 
 const char* projectionName(Projection projection) { return PROJECTIONS[static_cast<int>(projection)]; }
 

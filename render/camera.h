@@ -43,6 +43,12 @@ struct EyeLayout {
 // frame's buffer is the frame itself; a side-by-side one's must be composed (composeEyes).
 EyeLayout eyeLayout(const Camera& camera, int frameWidth, int frameHeight);
 
+// An eye's width over its height: what free flight flies towards the centre of.
+inline float eyeAspect(const Camera& camera, int frameWidth, int frameHeight) {
+    const EyeLayout eye = eyeLayout(camera, frameWidth, frameHeight);
+    return static_cast<float>(eye.width) / static_cast<float>(eye.height);
+}
+
 // The rows of the buffer, the eyes' rows one after the other: what drawFrameRows counts.
 inline int bufferRows(const Camera& camera, int frameWidth, int frameHeight) {
     const EyeLayout eye = eyeLayout(camera, frameWidth, frameHeight);
@@ -66,8 +72,9 @@ const char* projectionName(Projection projection);
 const Projection* projectionNamed(const char* name);
 const char* stereoName(StereoLayout stereo);
 const StereoLayout* stereoNamed(const char* name);
-extern const char* const PROJECTION_NAMES;  // "perspective, fisheye, equirect"
-extern const char* const STEREO_NAMES;      // "none, top-bottom, side-by-side"
+// Every name, between separators: projectionNames(", ") is "perspective, fisheye, equirect".
+std::string projectionNames(const char* separator);
+std::string stereoNames(const char* separator);
 
 // The camera in words for a file's record, e.g. "fisheye 180, top-bottom 0.007"; the
 // perspective mono camera is "perspective".

@@ -47,7 +47,6 @@ struct FrameWorkspace {
     std::vector<float> columnU;
     std::vector<uint64_t> trail;
     EyeRays eyeRays;        // the fisheye's or equirect's table, for the size drawn last
-    std::vector<float> eyeScratch;  // the fast path's expanded fisheye rows
     std::unique_ptr<WorkerTeam> team;  // the fast path's, made on its first frame
 };
 

@@ -21,7 +21,6 @@ struct FastFrame {
     const FrameJob& job;
     const float* rowV;     // v of every row, accumulated row by row as the plain path does
     const float* columnU;  // eyeRayU of every column, then COLUMN_PAD readable entries
-    const EyeRays* rays;   // a fisheye's or equirect's directions; null: perspective
 };
 
 // Entries past the last column of FastFrame::columnU: whole vectors are loaded.
@@ -139,7 +138,7 @@ void PerspectiveRays(const FastFrame& frame, float v, int c0, int c1, float* con
 void EquirectRays(const FastFrame& frame, int row, int c0, int c1, float* const out[3]) {
     const DF df;
     const size_t N = hn::Lanes(df);
-    const EyeRays& rays = *frame.rays;
+    const EyeRays& rays = *frame.job.view.rays;
     const VF cosLatitude = hn::Set(df, rays.cosLatitude[static_cast<size_t>(row)]);
     const VF sinLatitude = hn::Set(df, rays.sinLatitude[static_cast<size_t>(row)]);
     const VF cos1 = hn::Set(df, frame.job.view.cos1), sin1 = hn::Set(df, frame.job.view.sin1);
@@ -156,7 +155,7 @@ void EquirectRays(const FastFrame& frame, int row, int c0, int c1, float* const 
 void FisheyeRays(const FastFrame& frame, int row, int c0, int c1, float* const out[3]) {
     const DF df;
     const size_t N = hn::Lanes(df);
-    const EyeRays& rays = *frame.rays;
+    const EyeRays& rays = *frame.job.view.rays;
     alignas(64) float scale[CHUNK + PAD];
     alignas(64) float axial[CHUNK + PAD];
     const size_t quarterRow = static_cast<size_t>(foldedIndex(row, rays.height)) * static_cast<size_t>(rays.half);
@@ -200,6 +199,7 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
     uint32_t* const target = f.pixels + begin;
 
     // Pixels outside a fisheye's circle get no ray: they are black.
+    const EyeRays* const rays = f.view.rays;
     RaySpan spans[CHUNK];
     size_t spanCount = 0;
     size_t n = 0;  // rays
@@ -208,9 +208,9 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
         const int c0 = static_cast<int>(at - static_cast<int64_t>(row) * f.width);
         const int c1 = static_cast<int>(std::min<int64_t>(f.width, c0 + (end - at)));
         int first = c0, last = c1;
-        if (frame.rays) {
+        if (rays) {
             int inFirst, inEnd;
-            insideColumns(*frame.rays, row, &inFirst, &inEnd);
+            insideColumns(*rays, row, &inFirst, &inEnd);
             first = std::min(std::max(c0, inFirst), c1);
             last = std::max(std::min(c1, inEnd), first);
             uint32_t* const line = target + (at - begin) - c0;
@@ -219,9 +219,9 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
         }
         if (first < last) {
             float* const out[3] = {dir[0] + n, dir[1] + n, dir[2] + n};
-            if (!frame.rays) {
+            if (!rays) {
                 PerspectiveRays(frame, frame.rowV[row], first, last, out);
-            } else if (frame.rays->projection == Projection::Equirect) {
+            } else if (rays->projection == Projection::Equirect) {
                 EquirectRays(frame, row, first, last, out);
             } else {
                 FisheyeRays(frame, row, first, last, out);
@@ -390,7 +390,7 @@ void shadeFrameFast(const FrameJob& job, FrameWorkspace& workspace) {
         v = v + vstep;
     }
     for (int c = 0; c < job.width; ++c) workspace.columnU[static_cast<size_t>(c)] = eyeRayU(c, job.width, job.view);
-    const sponge::FastFrame frame{job, workspace.rowV.data(), workspace.columnU.data(), job.view.rays};
+    const sponge::FastFrame frame{job, workspace.rowV.data(), workspace.columnU.data()};
 
     const int threads = renderThreads(workspace);
     if (!workspace.team || workspace.team->wanted() != threads) workspace.team = std::make_unique<WorkerTeam>(threads);

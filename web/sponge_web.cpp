@@ -88,7 +88,7 @@ bool cameraNamed(const char* projection, double fov, const char* stereo, double 
     const Projection* p = projectionNamed(projection);
     const StereoLayout* l = stereoNamed(stereo);
     if (!p || !l) {
-        *error = !p ? std::string("expected ") + PROJECTION_NAMES : std::string("expected ") + STEREO_NAMES;
+        *error = "expected " + (!p ? projectionNames(", ") : stereoNames(", "));
         return false;
     }
     *camera = Camera{*p, static_cast<float>(fov), *l, static_cast<float>(eyeDistance)};
@@ -180,8 +180,14 @@ EMSCRIPTEN_KEEPALIVE WebSession* spongeStart(int width, int height, const char* 
 }
 
 // The cameras and stereo layouts by name, separated by a space.
-EMSCRIPTEN_KEEPALIVE const char* spongeCameras() { return "perspective fisheye equirect"; }
-EMSCRIPTEN_KEEPALIVE const char* spongeStereoLayouts() { return "none top-bottom side-by-side"; }
+EMSCRIPTEN_KEEPALIVE const char* spongeCameras() {
+    static const std::string names = projectionNames(" ");
+    return names.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* spongeStereoLayouts() {
+    static const std::string names = stereoNames(" ");
+    return names.c_str();
+}
 
 // Why a frame of width x height cannot be drawn with the camera, or "".
 EMSCRIPTEN_KEEPALIVE const char* spongeCameraError(const char* projection, double fov, const char* stereo,
@@ -203,8 +209,7 @@ EMSCRIPTEN_KEEPALIVE int spongeSetCamera(WebSession* s, const char* projection, 
     if (!cameraNamed(projection, fov, stereo, eyeDistance, &camera, &error)) return 0;
     if (cameraSizeError(camera, s->width, s->height)) return 0;
     s->animation.camera = camera;
-    const EyeLayout eye = eyeLayout(camera, s->width, s->height);
-    s->animation.aspect = static_cast<float>(eye.width) / static_cast<float>(eye.height);
+    s->animation.aspect = eyeAspect(camera, s->width, s->height);
     s->composed.reset();
     if (camera.stereo == StereoLayout::SideBySide) {
         s->composed = allocatePixels(s->width, s->height);

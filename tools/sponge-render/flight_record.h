@@ -17,13 +17,11 @@ public:
     bool add(const FrameRequest& request, std::string* error);
     // Records nothing: never opened.
     bool empty() const { return path_.empty(); }
-    const std::string& path() const { return path_; }
-    int frames() const { return frames_; }  // added so far
     // Puts what was recorded under its name (nothing when no frame was).
     bool finish(std::string* error);
     // After a failure: removes anything partial.
     void abandon();
-    // What finish kept, for the user: "recorded the poses of frames 1 to N in 'FILE'"; "" when
+    // What finish kept, for the user: "recorded the poses of N frames in 'FILE'"; "" when
     // nothing was recorded.
     std::string keptText() const;
 

@@ -47,7 +47,7 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
     }
     if (const std::string* text = at("--camera")) {
         const Projection* projection = projectionNamed(text->c_str());
-        if (!projection) return fail(std::string("expected ") + PROJECTION_NAMES + ", got '" + *text + "'");
+        if (!projection) return fail("expected " + projectionNames(", ") + ", got '" + *text + "'");
         o->camera.projection = *projection;
     }
     if (const std::string* text = at("--fov")) {
@@ -58,7 +58,7 @@ std::string readValues(const std::map<std::string, std::string>& given, RenderOp
     }
     if (const std::string* text = at("--stereo")) {
         const StereoLayout* stereo = stereoNamed(text->c_str());
-        if (!stereo) return fail(std::string("expected ") + STEREO_NAMES + ", got '" + *text + "'");
+        if (!stereo) return fail("expected " + stereoNames(", ") + ", got '" + *text + "'");
         o->camera.stereo = *stereo;
     }
     if (const std::string* text = at("--eye-distance")) {

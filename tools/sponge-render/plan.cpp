@@ -218,7 +218,6 @@ Animation animationOf(const RenderPlan& plan) {
     if (!o.flightPath.empty()) animation.flight = &plan.flight;
     if (o.explore) flyFrom(&animation, o.from);
     animation.camera = o.camera;
-    const EyeLayout eye = eyeLayout(o.camera, o.width, o.height);
-    animation.aspect = static_cast<float>(eye.width) / static_cast<float>(eye.height);
+    animation.aspect = eyeAspect(o.camera, o.width, o.height);
     return animation;
 }

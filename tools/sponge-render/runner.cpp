@@ -211,8 +211,8 @@ int runPlan(const RenderPlan& plan, bool standardOutputClosed) {
     }
     if (options.output.kind == OutputKind::Encoded && !options.quiet) {
         const bool sphere = options.camera.projection == Projection::Equirect;
-        const bool eyesUnsaid = options.camera.stereo != StereoLayout::None && options.output.container == Container::Mp4 &&
-                                !options.output.encoder.lossless;
+        const bool eyesUnsaid = options.camera.stereo != StereoLayout::None &&
+                                !videoSaysStereoLayout(options.output.container, options.output.encoder);
         if (sphere || eyesUnsaid) {
             printNotice(std::string("the video will not say that it ") + (sphere ? "is a 360-degree picture" : "") +
                         (sphere && eyesUnsaid ? " or that it " : "") + (eyesUnsaid ? "holds two eyes" : "") +

@@ -69,7 +69,7 @@ const EncoderPreset& presetNamed(const std::string& name) {
 
 // From the filters on: conversion, encoder, container.
 void encoding(Container container, const EncoderChoice& choice, bool stream, std::vector<std::string>* args) {
-    if (!choice.stereoMode.empty() && (choice.lossless || container != Container::Mp4)) {
+    if (!choice.stereoMode.empty() && videoSaysStereoLayout(container, choice)) {
         args->insert(args->end(), {"-metadata:s:v:0", "stereo_mode=" + choice.stereoMode});
     }
     if (choice.lossless) {
@@ -103,6 +103,10 @@ void encoding(Container container, const EncoderChoice& choice, bool stream, std
 }
 
 }  // namespace
+
+bool videoSaysStereoLayout(Container container, const EncoderChoice& choice) {
+    return choice.lossless || container != Container::Mp4;
+}
 
 std::vector<std::string> ffmpegArguments(Container container, const EncoderChoice& choice, int width, int height,
                                          const std::string& file, bool stream) {

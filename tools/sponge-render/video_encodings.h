@@ -56,6 +56,10 @@ struct EncoderChoice {
     std::string stereoMode;
 };
 
+// The video says which eye is where (Matroska's and WebM's stereo mode; a lossless video is
+// Matroska): an MP4 cannot be told by the ffmpeg here.
+bool videoSaysStereoLayout(Container container, const EncoderChoice& choice);
+
 // The ffmpeg arguments that encode raw 0x00RRGGBB frames of width x height from standard input
 // into file (named by the caller, not by its extension, which may be a temporary one's). A
 // stream (a FIFO, a device) cannot be seeked back into, so an mp4 is then written in fragments.
