@@ -83,8 +83,9 @@ struct BeforeFromCase {
 
 class BeforeFromTest : public testing::TestWithParam<BeforeFromCase> {};
 
-// Ctrl-C while the frames before --from render: nothing written, so nothing created or
-// replaced, and the summary says so.
+// Ctrl-C during the warm-up before --from: nothing written, so nothing created or replaced,
+// and the summary says so. A still is sought by a warm-up of a few hundred frames, which at a
+// small size ends before a signal can come: the frames here are large enough to last seconds.
 TEST_P(BeforeFromTest, InterruptLeavesAnOldFileAsItWas) {
     const BeforeFromCase& c = GetParam();
     const std::string dir = freshTestDir();
@@ -92,7 +93,7 @@ TEST_P(BeforeFromTest, InterruptLeavesAnOldFileAsItWas) {
     const std::string file = toStdout ? "-" : dir + "/" + c.file;
     if (!toStdout) std::ofstream(file) << "an earlier video";
     ProgramSession session;
-    session.args = {"--size", "16x12", "--from", "1000000", "--frames", "2000000", "--output", file};
+    session.args = {"--size", "1920x1080", "--from", "1000000", "--frames", "2000000", "--output", file};
     session.stderrTerminal = true;
     session.signal = SIGINT;
     session.sendWhen = [](const std::string& err) { return showsFrames(err, 10); };
