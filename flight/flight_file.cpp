@@ -113,6 +113,12 @@ bool parseFlight(const std::string& text, const std::string& name, Flight* fligh
 
 std::string flightHeader() { return "# sponge flight: frame p0 p1 p2 a1 a2 single raw\n"; }
 
+std::string flightText(const std::vector<FlightKey>& keys) {
+    std::string text = flightHeader();
+    for (const FlightKey& key : keys) text += flightLine(key.frame, key.pose, key.raw);
+    return text;
+}
+
 std::string flightLine(int frame, const CameraPose& pose, bool raw) {
     char line[256];
     std::snprintf(line, sizeof line, "%d %.9g %.9g %.9g %.9g %.9g %d %d\n", frame,

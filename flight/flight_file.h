@@ -55,3 +55,6 @@ std::string flightHeader();
 
 // One pose as a line of a flight file, newline included, raw marking a frame drawn raw.
 std::string flightLine(int frame, const CameraPose& pose, bool raw);
+
+// A whole flight file of these keys, header first.
+std::string flightText(const std::vector<FlightKey>& keys);

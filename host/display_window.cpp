@@ -207,6 +207,16 @@ HostKey hostKey(SDL_Scancode code) {
         case SDL_SCANCODE_F11: return KEY_F11;
         case SDL_SCANCODE_F12: return KEY_F12;
         case SDL_SCANCODE_H: return KEY_H;
+        case SDL_SCANCODE_K: return KEY_K;
+        case SDL_SCANCODE_1: return KEY_1;
+        case SDL_SCANCODE_2: return KEY_2;
+        case SDL_SCANCODE_3: return KEY_3;
+        case SDL_SCANCODE_4: return KEY_4;
+        case SDL_SCANCODE_5: return KEY_5;
+        case SDL_SCANCODE_6: return KEY_6;
+        case SDL_SCANCODE_7: return KEY_7;
+        case SDL_SCANCODE_8: return KEY_8;
+        case SDL_SCANCODE_9: return KEY_9;
         default: return KEY_COUNT;
     }
 }
@@ -239,7 +249,10 @@ HostInput drainInput() {
             case SDL_KEYDOWN: {
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) input.quit = true;
                 const HostKey key = hostKey(event.key.keysym.scancode);
-                if (key != KEY_COUNT && event.key.repeat == 0) input.pressed |= 1u << key;
+                if (key != KEY_COUNT && event.key.repeat == 0) {
+                    input.pressed |= 1u << key;
+                    if (event.key.keysym.mod & KMOD_SHIFT) input.shifted |= 1u << key;
+                }
                 break;
             }
             case SDL_MOUSEMOTION:

@@ -26,12 +26,25 @@ enum HostKey : uint8_t {
     KEY_F11,
     KEY_F12,
     KEY_H,
+    KEY_K,
+    KEY_1,  // the digits' row, KEY_1 to KEY_9 in order
+    KEY_2,
+    KEY_3,
+    KEY_4,
+    KEY_5,
+    KEY_6,
+    KEY_7,
+    KEY_8,
+    KEY_9,
     KEY_COUNT
 };
+
+static_assert(KEY_COUNT <= 32, "a key is a bit of a 32-bit word");
 
 struct HostInput {
     uint32_t held = 0;        // bit 1 << key for every key down after the drain
     uint32_t pressed = 0;     // bit 1 << key for every key that went down during it (not repeats)
+    uint32_t shifted = 0;     // ... of those, the keys that went down while Shift was held
     int mouseDx = 0;          // mouse motion during the drain, in screen pixels, right ...
     int mouseDy = 0;          // ... and down
     bool leftButton = false;  // the left mouse button is down after the drain
@@ -45,7 +58,8 @@ inline const char* hostKeyCode(HostKey key) {
     static const char* const CODES[KEY_COUNT] = {
         "Escape",  "Space",     "KeyW",      "KeyA",       "KeyS",      "KeyD",       "KeyQ",      "KeyE",  "KeyX",
         "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ShiftLeft", "ShiftRight", "Backspace", "F11",   "F12",
-        "KeyH"};
+        "KeyH",    "KeyK",      "Digit1",    "Digit2",     "Digit3",    "Digit4",     "Digit5",    "Digit6",
+        "Digit7",  "Digit8",    "Digit9"};
     return CODES[key];
 }
 

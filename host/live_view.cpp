@@ -17,6 +17,7 @@
 #include "render/frame_step.h"
 #include "tools/plumbing/image_codec.h"
 #include "tools/plumbing/interrupt.h"
+#include "tools/sponge-render/flight_marks.h"
 #include "tools/sponge-render/flight_record.h"
 #include "tools/sponge-render/frame_stamp.h"
 #include "tools/sponge-render/messages.h"
@@ -39,6 +40,10 @@ struct LiveView {
     bool overlayShown = false;
     bool overlayAsked = false;  // H was pressed once
     std::string lastFile;
+    // Free flight's marks: K's keyframes and their file, the bookmarks 1 to 9.
+    std::vector<FlightKey> keyframes;
+    std::string keyframesFile;
+    Bookmarks bookmarks;
     uint32_t rateStartMs = 0;
     int rateFrames = -1;  // frames since rateStartMs; -1: not started
     double framesPerSecond = 0.0;
@@ -82,11 +87,47 @@ FlightInput flightInput(const HostInput& in) {
     return out;
 }
 
+// K and the digits in free flight, on the frame on screen: a keyframe, a bookmark stored, or
+// (with Shift) the camera sent to a bookmark in the next frame. A file that cannot be written
+// is said, and the view goes on.
+void markPoses(LiveView* view, const HostInput& input, FrameInput* next) {
+    const Animation& a = view->animation;
+    if (!view->plan->options.explore || a.frame == 0) return;
+    std::string error;
+    if (keyPressed(input, KEY_K)) {
+        if (view->keyframes.empty()) view->keyframesFile = keyframesPath(view->recordPath, a.frame);
+        if (addKeyframe(&view->keyframes, a.frame, a.pose, view->keyframesFile, &error)) {
+            printNotice("keyframe " + std::to_string(view->keyframes.size()) + " (frame " + std::to_string(a.frame) +
+                        ") in " + quoted(view->keyframesFile));
+            view->lastFile = view->keyframesFile;
+        } else {
+            printError(error);
+        }
+    }
+    for (int number = 1; number <= BOOKMARK_COUNT; ++number) {
+        const HostKey key = static_cast<HostKey>(KEY_1 + number - 1);
+        if (!keyPressed(input, key)) continue;
+        const bool shift = (input.shifted >> key & 1u) != 0;
+        Bookmarks& marks = view->bookmarks;
+        if (shift && marks.set[number - 1]) {
+            next->jump = true;
+            next->jumpPose = marks.pose[number - 1];
+        } else if (!shift) {
+            if (storeBookmark(&marks, number, a.pose, &error)) {
+                if (!marks.path.empty()) view->lastFile = "bookmark " + std::to_string(number);
+            } else {
+                printError(error);
+            }
+        }
+    }
+}
+
 bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, int width, int height) {
     LiveView* view = static_cast<LiveView*>(context);
     FrameInput frameInput;
     frameInput.spaceHeld = keyHeld(input, KEY_SPACE);
     frameInput.flight = flightInput(input);
+    markPoses(view, input, &frameInput);
     const FrameRequest request = nextFrame(&view->animation, frameInput);
     drawFrame(request, view->setup, pixels, width, height);
     view->heldRaw = frameInput.spaceHeld;
@@ -220,6 +261,11 @@ int runLiveView(const RenderPlan& plan) {
     view.platform.reportLine = options.quiet ? nullptr : printReportLine;
     view.stamp = frameStamp(plan);
     std::string error;
+    if (options.explore) {
+        view.bookmarks = loadBookmarks(&error);
+        if (!error.empty()) printError(error);
+        error.clear();
+    }
     if (!options.recordPath.empty() && !record.open(options.recordPath, &error)) {
         printError(error);
         return 1;

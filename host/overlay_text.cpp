@@ -78,7 +78,8 @@ std::vector<std::string> overlayLines(const OverlayFacts& f) {
     addLines(&lines, f.keys);
     if (f.flightKeys) {
         addLines(&lines, "W S A D Q E fly, arrows or a drag turn\nShift faster, the wheel sets the speed\n"
-                         "X single-axis, Backspace the fixed path");
+                         "X single-axis, Backspace the fixed path\n"
+                         "K keyframe, 1-9 bookmark, Shift+1-9 go there");
     }
     return lines;
 }

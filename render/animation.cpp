@@ -12,15 +12,21 @@ Animation fixedPathAnimation(int rawFirst, int rawLast) {
 
 namespace {
 
-CameraPose cameraFor(Animation* a, const FlightInput& input) {
+CameraPose cameraFor(Animation* a, const FrameInput& input) {
     if (a->flight) return flightPose(*a->flight, a->frame);
     if (a->flyFrom == 0 || a->frame < a->flyFrom) return framePose(a->clock);
+    if (input.jump) {
+        a->freeFlight.pose = input.jumpPose;
+        a->freeFlight.steering = true;
+        a->flying = true;
+        return a->freeFlight.pose;
+    }
     if (!a->flying) {
         a->freeFlight = startFreeFlight(framePose(a->clock));
         a->flying = true;
         return a->freeFlight.pose;
     }
-    return flyFrame(&a->freeFlight, input, a->clock, a->aspect);
+    return flyFrame(&a->freeFlight, input.flight, a->clock, a->aspect);
 }
 
 }  // namespace
@@ -28,7 +34,7 @@ CameraPose cameraFor(Animation* a, const FlightInput& input) {
 FrameRequest nextFrame(Animation* a, const FrameInput& input) {
     a->frame = a->frame + 1;
     a->clock = a->clock + CLOCK_STEP;
-    a->pose = cameraFor(a, input.flight);
+    a->pose = cameraFor(a, input);
     const bool raw = input.spaceHeld || (a->rawFirst > 0 && a->frame >= a->rawFirst && a->frame <= a->rawLast) ||
                      (a->flight && flightRaw(*a->flight, a->frame));
     return {a->frame, a->clock, a->pose, raw ? 0 : 1, a->camera};

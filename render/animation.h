@@ -35,6 +35,10 @@ struct Animation {
 struct FrameInput {
     bool spaceHeld = false;  // a raw frame
     FlightInput flight;      // free flight's controls
+    // In free flight, the camera goes to jumpPose for this frame (a bookmark) and flies on from
+    // there; elsewhere it is ignored.
+    bool jump = false;
+    CameraPose jumpPose = {};
 };
 
 // The fixed path from frame 1, frames rawFirst to rawLast raw.

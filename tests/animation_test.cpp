@@ -123,4 +123,30 @@ TEST(Animation, FreeFlightStartsFromTheFixedPathOrFromThePoseOnScreen) {
     EXPECT_TRUE(samePose(nextFrame(&between, holding(TURN_LEFT)).pose, framePose(clockAfter(4))));
 }
 
+// A bookmark puts the camera at its pose exactly, in that very frame, and free flight goes on
+// from there; without free flight (the fixed path, a flight) it changes nothing.
+TEST(Animation, AJumpInFreeFlightLandsOnThePoseAndFliesOnFromIt) {
+    const CameraPose mark = {{0.25f, 1.5f, -2.0f}, {0.75f, -0.5f}, 1};
+    FrameInput jump = holding(FLY_FORWARD);
+    jump.jump = true;
+    jump.jumpPose = mark;
+
+    Animation flying;
+    flyFrom(&flying, 1);
+    nextFrame(&flying, FrameInput{});
+    nextFrame(&flying, holding(TURN_LEFT));
+    EXPECT_TRUE(samePose(nextFrame(&flying, jump).pose, mark));
+    FreeFlight expected = startFreeFlight(mark);
+    const CameraPose next = flyFrame(&expected, holding(FLY_FORWARD).flight, clockAfter(4), flying.aspect);
+    EXPECT_TRUE(samePose(nextFrame(&flying, holding(FLY_FORWARD)).pose, next));
+
+    Animation fixed;
+    EXPECT_TRUE(samePose(nextFrame(&fixed, jump).pose, framePose(clockAfter(1))));
+    Flight flight;
+    flight.keys = {{1, {{0.5f, 0.5f, 0.5f}, {0.0f, 0.0f}, 0}}};
+    Animation flown;
+    flown.flight = &flight;
+    EXPECT_TRUE(samePose(nextFrame(&flown, jump).pose, flight.keys[0].pose));
+}
+
 }  // namespace

@@ -759,6 +759,53 @@ class LiveViewTest(unittest.TestCase):
             frame = int(re.search(r"(\d{8})\.png$", after).group(1))
             self.assertEqual(read_png(after), offline_frame([*size, "--flight", flown], frame))
 
+    def test_k_keeps_keyframes_for_a_tour_and_bookmarks_bring_the_camera_back(self):
+        # K drops the pose on screen into a keyframe file beside the recording, which --flight
+        # takes as a tour; 1 stores the pose on screen as a bookmark that outlives the session,
+        # and Shift+1 puts the camera there again exactly, in the frame it is seen.
+        size = ["--size", "48x36"]
+        with tempfile.TemporaryDirectory() as folder:
+            env_state = os.path.join(folder, "state")
+            with Xvfb(1366, 767) as x:
+                env = {**x.env(), "XDG_STATE_HOME": env_state}
+                with self.live_view(env, *size, "--explore", "--pace", "30", "--record", "flown.flight",
+                                    cwd=folder) as view:
+                    window = find_window(x, view)
+                    x.tool("xdotool", "windowfocus", "--sync", window)
+                    view.wait_for_lines(1)
+                    x.tool("xdotool", "keydown", "w")
+                    new_pictures(x, view, window, 3)
+                    x.tool("xdotool", "key", "k", "key", "1")
+                    new_pictures(x, view, window, 2)
+                    x.tool("xdotool", "keydown", "Right")
+                    new_pictures(x, view, window, 3)
+                    x.tool("xdotool", "keyup", "Right", "key", "k")
+                    new_pictures(x, view, window, 2)
+                    x.tool("xdotool", "keydown", "shift", "key", "1", "keyup", "shift")
+                    new_pictures(x, view, window, 3)
+                    x.tool("xdotool", "keyup", "w")
+                    press_escape(x, window, held=False)
+                    self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
+            self.assertRegex(view.err, r"keyframe 1 \(frame \d+\) in 'flown-keys\.flight'\n"
+                                       r"(.|\n)*keyframe 2 \(frame \d+\) in 'flown-keys\.flight'\n")
+            recorded = [line.split() for line in flight_lines(os.path.join(folder, "flown.flight"))]
+            keys_file = os.path.join(folder, "flown-keys.flight")
+            keys = [line.split() for line in flight_lines(keys_file)]
+            self.assertEqual(len(keys), 2)
+            self.assertLess(int(keys[0][0]), int(keys[1][0]))
+            for key in keys:
+                self.assertEqual(key[1:7], recorded[int(key[0]) - 1][1:7], "a key is the pose of its frame")
+            tour = subprocess.run([RENDER, *size, "--flight", keys_file, "--bench"], capture_output=True, text=True,
+                                  timeout=START_TIMEOUT)
+            self.assertEqual(tour.returncode, 0, tour.stderr)
+            marks = [line.split() for line in flight_lines(os.path.join(env_state, "sponge", "bookmarks.flight"))]
+            self.assertEqual(len(marks), 1)
+            self.assertEqual(marks[0][0], "1")
+            stored = [int(r[0]) for r in recorded if r[1:7] == marks[0][1:7]]
+            # The pose stored, and again after the frames turned right: the bookmark came back.
+            self.assertGreaterEqual(len(stored), 2, stored)
+            self.assertGreater(stored[-1], int(keys[1][0]))
+
     def test_the_recording_is_kept_when_the_display_goes(self):
         # The X server stopped, or the window's connection killed: the view ends with the status
         # that says so, and the flight flown so far is complete under its name.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/plumbing/file_io.h"
 #include "tools/plumbing/interrupt.h"
 
 namespace {
@@ -223,4 +224,16 @@ bool OutputFile::discard(std::string* leftover) {
         temp_.clear();
     }
     return removed;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    FileTarget target;
+    OutputFile out;
+    int err = 0;
+    if (!prepareFileTarget(path, &target, error) || !out.create(target, error)) return false;
+    if (!writeAll(out.fd(), bytes.data(), bytes.size(), &err)) {
+        *error = std::strerror(err);
+        return false;
+    }
+    return out.commit(error);
 }

@@ -52,6 +52,10 @@ private:
     int fd_ = -1;
 };
 
+// Writes bytes to path as one output file (whole or not at all). False with *error in a few
+// words.
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string* error);
+
 // A file name at most as long as NAME_MAX allows: "NAME.partial-XXXXXX", or for a name too long
 // for that, ".partial-XXXXXX" (which is then shorter than the name). The X's are for mkstemp.
 std::string temporaryNameFor(const std::string& name, long nameMax);

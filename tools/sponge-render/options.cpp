@@ -240,4 +240,6 @@ ParseResult parseOptions(int argc, const char* const* argv, RenderOptions* optio
 const char* const EXPLORE_KEYS =
     "W and S fly forward and back, A and D to the sides, Q and E down and up; the arrow keys and a mouse drag "
     "turn the view; Shift flies four times faster, the mouse wheel doubles or halves the speed; X toggles the "
-    "single-axis phase; Backspace gives the camera back to the fixed path, and any of the others takes it again";
+    "single-axis phase; Backspace gives the camera back to the fixed path, and any of the others takes it again; K "
+    "adds the pose on screen to a keyframe flight (FILE-keys.flight beside --record FILE, else "
+    "sponge-keys-NNNNNNNN.flight), a tour for --flight; 1 to 9 store bookmarks, Shift+1 to 9 fly back to them";
