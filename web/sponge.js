@@ -24,6 +24,7 @@
   const stereoChoice = document.getElementById("stereo");
   const paceChoice = document.getElementById("pace");
   const flightFile = document.getElementById("flight-file");
+  const bookmarkChoice = document.getElementById("bookmarks");
   const overlay = document.getElementById("overlay");
   const hint = document.getElementById("hint");
 
@@ -101,7 +102,7 @@
 
   function settingsOf(params) {
     const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, from: 1, rawFirst: 0,
-                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true,
+                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true, pose: "",
                        camera: "perspective", fov: 180, stereo: "none", eyeDistance: Number(DEFAULT_EYE_DISTANCE) };
     const text = (name) => params.get(name);
     if (params.has("filter")) {
@@ -137,8 +138,11 @@
     if (params.has("frames")) {
       settings.frames = wholeNumber("frames", text("frames"), 1, LARGEST_FRAME, "a whole number of frames from 1");
     }
-    if (params.has("from")) {
-      settings.from = wholeNumber("from", text("from"), 1, settings.frames,
+    // frame= is what a link carries, from= what a start asks for: the same thing.
+    for (const name of ["from", "frame"]) {
+      if (!params.has(name)) continue;
+      if (name === "frame" && params.has("from")) throw badParameter("frame", "frame= or from=, not both", text("frame"));
+      settings.from = wholeNumber(name, text(name), 1, settings.frames,
                                   `a whole frame number from 1 to the last (${settings.frames})`);
     }
     if (params.has("raw")) {
@@ -170,6 +174,20 @@
         throw badParameter("flight", "the address of a flight file", text("flight"));
       }
       settings.flight = text("flight");
+    }
+    // A link's view: free flight from the frame, at this pose.
+    if (params.has("pose")) {
+      const what = "p0,p1,p2,a1,a2,single: five numbers single precision holds and 0 or 1";
+      const fields = text("pose").split(",");
+      const number = /^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$/;
+      const FLOAT_LARGEST = 3.4028234663852886e38;
+      if (fields.length !== 6 || !fields.slice(0, 5).every((f) => number.test(f) && Math.abs(Number(f)) <= FLOAT_LARGEST) ||
+          !/^[01]$/.test(fields[5])) {
+        throw badParameter("pose", what, text("pose"));
+      }
+      if (settings.flight) throw badParameter("pose", "no flight= beside it (the flight flies the camera)", text("pose"));
+      settings.pose = fields.join(" ");
+      settings.fly = true;
     }
     return settings;
   }
@@ -301,6 +319,13 @@
       savePng();
     } else if (event.code === "KeyH" && !event.repeat) {
       toggleOverlay();
+    } else if (flying() && event.code === "KeyK" && !event.repeat) {
+      addKeyframe();
+    } else if (flying() && /^Digit[1-9]$/.test(event.code) && !event.repeat) {
+      const number = Number(event.code.slice(5));
+      if (event.shiftKey) goToBookmark(number);
+      else storeBookmark(number);
+      event.preventDefault();
     } else if (flying() && (event.code in FLIGHT_KEYS || event.code in FLIGHT_PRESSES)) {
       if (event.code in FLIGHT_PRESSES && !event.repeat) pressed |= 1 << controlBits[FLIGHT_PRESSES[event.code]];
       heldKeys.add(event.code);
@@ -396,6 +421,21 @@
     if (!running) return;
     running = false;
     setState("stopped", why);  // the last frame-rate line stays beside it
+    linkToFrameShown();
+  }
+
+  // The pose of the frame on the canvas as a flight file's fields (frame p0 p1 p2 a1 a2
+  // single), or null before the first.
+  function poseShown() {
+    const line = session ? module.UTF8ToString(module._spongePoseLine(session)) : "";
+    return line ? line.split(" ") : null;
+  }
+
+  // The address says which frame is on the canvas, and in free flight its pose: a link to it.
+  function linkToFrameShown() {
+    const fields = poseShown();
+    if (!fields) return;
+    followInUrl({ from: null, frame: fields[0], pose: flying() && !flight ? fields.slice(1, 7).join(",") : null });
   }
 
   function startRunning() {
@@ -447,10 +487,20 @@
       if (refused) return refused;
       lastFrame = Math.min(lastFrame, module._spongeFlightEnd(session));
     }
-    // A start at a frame: the frames before it are bracketed, not drawn (animate runs the
-    // warm-up); free flight takes the camera once it is done.
-    seeking = settings.from > 1 && module._spongeSeekBegin(session, settings.from) === 1;
-    if (!seeking) module._spongeFly(session, flying() ? 1 : 0);
+    // A link's view is drawn raw at its frame: nothing before it is needed. A start at a frame
+    // otherwise: the frames before it are bracketed, not drawn (animate runs the warm-up);
+    // free flight takes the camera once it is done.
+    if (settings.pose) {
+      const lineAt = heapString(`${settings.from} ${settings.pose}`);
+      const opened = lineAt && module._spongeOpenAt(session, settings.from, lineAt);
+      module._free(lineAt);
+      if (!opened) return `pose: cannot fly from '${settings.pose}'`;
+      frame = settings.from - 1;
+      frameNumber.textContent = String(frame);
+    } else {
+      seeking = settings.from > 1 && module._spongeSeekBegin(session, settings.from) === 1;
+      if (!seeking) module._spongeFly(session, flying() ? 1 : 0);
+    }
     moduleLine.textContent = `${module.UTF8ToString(module._spongePathName(session))}, ` +
                              `${threads} thread${threads > 1 ? "s" : ""}`;
     frameCanvas.width = settings.width;
@@ -638,6 +688,74 @@
     showOverlay();
   }
 
+  // ---- Keyframes and bookmarks ------------------------------------------------------------
+
+  function addKeyframe() {
+    if (!session || !poseShown()) return;
+    const count = module._spongeKeyframe(session);
+    notice.textContent = `keyframe ${count} at frame ${frame}: Save keys keeps them as a tour`;
+  }
+
+  function saveKeyframes() {
+    if (!session) return;
+    const text = module.UTF8ToString(module._spongeKeyframesText(session));
+    if (!text) {
+      notice.textContent = "no keyframes yet: K while flying adds the view on screen";
+      return;
+    }
+    const first = text.split("\n").find((line) => line && !line.startsWith("#")).split(" ")[0];
+    const name = `sponge-keys-${eightDigits(Number(first))}.flight`;
+    download(new Blob([text], { type: "text/plain" }), name);
+    lastFile = name;
+    showOverlay();
+  }
+
+  // Bookmarks 1 to 9, kept in the browser: { "3": { frame, pose: "p0 p1 p2 a1 a2 single" } }.
+  function bookmarks() {
+    try {
+      const kept = JSON.parse(localStorage.getItem("sponge-bookmarks") || "{}");
+      return kept && typeof kept === "object" ? kept : {};
+    } catch {
+      return {};
+    }
+  }
+
+  function showBookmarks() {
+    const kept = bookmarks();
+    const options = [new Option("Bookmarks", "")];
+    for (let number = 1; number <= 9; ++number) {
+      const mark = kept[number];
+      if (mark && typeof mark.pose === "string") options.push(new Option(`${number}: frame ${mark.frame}`, String(number)));
+    }
+    bookmarkChoice.replaceChildren(...options);
+    bookmarkChoice.value = "";
+  }
+
+  function storeBookmark(number) {
+    const fields = poseShown();
+    if (!fields) return;
+    const kept = bookmarks();
+    kept[number] = { frame: Number(fields[0]), pose: fields.slice(1, 7).join(" ") };
+    try {
+      localStorage.setItem("sponge-bookmarks", JSON.stringify(kept));
+      notice.textContent = `bookmark ${number}: frame ${fields[0]} (Shift+${number} comes back)`;
+    } catch {
+      notice.textContent = `bookmark ${number}: the browser keeps no storage for this page`;
+    }
+    showBookmarks();
+  }
+
+  // The camera at the bookmark's pose in the next frame, in free flight.
+  function goToBookmark(number) {
+    const mark = bookmarks()[number];
+    if (!session || !mark || typeof mark.pose !== "string") return;
+    if (!flying()) setFly(true);
+    const lineAt = heapString(`1 ${mark.pose}`);
+    const jumped = lineAt && module._spongeJump(session, lineAt);
+    module._free(lineAt);
+    notice.textContent = jumped ? `bookmark ${number}` : `bookmark ${number} holds no pose`;
+  }
+
   function setFly(on) {
     body.dataset.fly = on ? "on" : "off";
     flyButton.setAttribute("aria-pressed", on ? "true" : "false");
@@ -687,6 +805,11 @@
     document.getElementById("fullscreen").addEventListener("click", toggleFullscreen);
     document.getElementById("save-png").addEventListener("click", savePng);
     document.getElementById("save-flight").addEventListener("click", saveFlight);
+    document.getElementById("save-keys").addEventListener("click", saveKeyframes);
+    bookmarkChoice.addEventListener("change", goingOn(() => {
+      if (bookmarkChoice.value) goToBookmark(Number(bookmarkChoice.value));
+      bookmarkChoice.value = "";
+    }));
     document.getElementById("open-flight").addEventListener("click", () => flightFile.click());
     flyButton.addEventListener("click", goingOn(() => setFly(!flying())));
     flightFile.addEventListener("change", async () => {
@@ -847,6 +970,7 @@
     stereoChoice.value = settings.stereo;
     showSizes();
     paceChoice.value = settings.pace;
+    showBookmarks();
     body.dataset.fly = settings.fly ? "on" : "off";
     flyButton.setAttribute("aria-pressed", settings.fly ? "true" : "false");
     wireControls();

@@ -65,7 +65,32 @@ struct WebSession {
     PixelStorage composed;  // a side-by-side frame's eyes composed, as shown; else null
     std::vector<FrameRequest> recorded;  // frame i + 1's
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
+    // What the next frame takes besides the page's input: a jump to a bookmark or a link's
+    // pose, drawn raw for a link.
+    bool jumpNext = false;
+    CameraPose jumpPose = {};
+    bool rawNext = false;
+    std::vector<FlightKey> keyframes;  // K's
+    FrameRequest shownLast = {};         // the frame finished last, on the canvas (frame 0: none)
 };
+
+// The pose of a flight file's line ("frame p0 p1 p2 a1 a2 single"); false when it is none.
+bool poseOfLine(const char* line, CameraPose* pose) {
+    FlightReader reader;
+    std::string error;
+    if (!readFlightLine(&reader, line, &error) || reader.flight.keys.size() != 1) return false;
+    *pose = reader.flight.keys[0].pose;
+    return true;
+}
+
+// Poses of the frames before first, as the animation has them, kept for Save flight: frames
+// the page starts after are part of the flight all the same.
+void recordFramesBefore(WebSession* s, int first) {
+    Animation poses = s->animation;
+    for (int frame = 1; frame < first && s->recorded.size() < MOST_RECORDED; ++frame) {
+        s->recorded.push_back(nextFrame(&poses, FrameInput{}));
+    }
+}
 
 uint32_t pageClockMs(void*) { return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now())); }
 
@@ -252,8 +277,11 @@ EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
 EMSCRIPTEN_KEEPALIVE int spongeFrameBegin(WebSession* s, int spaceHeld, int controls, int dragX, int dragY,
                                           int wheel) {
     FrameInput input;
-    input.spaceHeld = spaceHeld != 0;
+    input.spaceHeld = spaceHeld != 0 || s->rawNext;
     input.flight = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
+    input.jump = s->jumpNext;
+    input.jumpPose = s->jumpPose;
+    s->jumpNext = s->rawNext = false;
     s->inHand = nextFrame(&s->animation, input);
     s->nextRow = 0;
     return s->inHand.frame;
@@ -277,6 +305,7 @@ EMSCRIPTEN_KEEPALIVE int spongeFrameContinue(WebSession* s, double budgetMs) {
     finishFrame(s->inHand, s->setup, s->pixels.get(), s->width, s->height);
     reportFrameRate(s->platform);
     if (s->recorded.size() < MOST_RECORDED) s->recorded.push_back(s->inHand);
+    s->shownLast = s->inHand;
     s->nextRow = -1;
     return 1;
 }
@@ -292,10 +321,7 @@ EMSCRIPTEN_KEEPALIVE int spongeFrame(WebSession* s, int spaceHeld, int controls,
 // not drawn but bracketed (render/exact_start.h), their poses kept for Save flight. Call
 // spongeSeekContinue until it says done. 0 when the memory for the warm-up cannot be had.
 EMSCRIPTEN_KEEPALIVE int spongeSeekBegin(WebSession* s, int target) {
-    Animation poses = s->animation;
-    for (int frame = 1; frame < target && s->recorded.size() < MOST_RECORDED; ++frame) {
-        s->recorded.push_back(nextFrame(&poses, FrameInput{}));
-    }
+    recordFramesBefore(s, target);
     s->seek = std::make_unique<ExactStartSteps>();
     s->seekTarget = target;
     if (!beginExactStart(s->seek.get(), s->animation, s->setup, s->pixels.get(), s->width, s->height, target,
@@ -317,6 +343,57 @@ EMSCRIPTEN_KEEPALIVE int spongeSeekContinue(WebSession* s, double budgetMs) {
     startAt(&s->animation, s->seekTarget);
     s->seek.reset();
     return 1;
+}
+
+// A link's view (frame=N&pose=...): free flight from frame N, whose pose is line's and which is
+// drawn raw, so that it is the same frame whatever came before it. False when line holds no
+// pose.
+EMSCRIPTEN_KEEPALIVE int spongeOpenAt(WebSession* s, int frame, const char* line) {
+    CameraPose pose;
+    if (!poseOfLine(line, &pose)) return 0;
+    recordFramesBefore(s, frame);
+    startAt(&s->animation, frame);
+    flyFrom(&s->animation, frame);
+    s->jumpNext = s->rawNext = true;
+    s->jumpPose = pose;
+    return 1;
+}
+
+// In free flight, the camera goes to line's pose (a bookmark) in the next frame. False when
+// line holds no pose.
+EMSCRIPTEN_KEEPALIVE int spongeJump(WebSession* s, const char* line) {
+    CameraPose pose;
+    if (!poseOfLine(line, &pose)) return 0;
+    s->jumpNext = true;
+    s->jumpPose = pose;
+    return 1;
+}
+
+// The frame on the canvas and its pose as a line of a flight file, without its newline: what
+// a bookmark and a link keep. "" before the first frame.
+EMSCRIPTEN_KEEPALIVE const char* spongePoseLine(WebSession* s) {
+    s->text.clear();
+    if (s->shownLast.frame > 0) {
+        s->text = flightLine(s->shownLast.frame, s->shownLast.pose, false);
+        s->text.pop_back();
+    }
+    return s->text.c_str();
+}
+
+// K: the frame on the canvas and its pose become a keyframe (once per frame). Returns how many
+// there are.
+EMSCRIPTEN_KEEPALIVE int spongeKeyframe(WebSession* s) {
+    const FrameRequest& shown = s->shownLast;
+    if (shown.frame > 0 && (s->keyframes.empty() || s->keyframes.back().frame < shown.frame)) {
+        s->keyframes.push_back(FlightKey{shown.frame, shown.pose, false});
+    }
+    return static_cast<int>(s->keyframes.size());
+}
+
+// The keyframes as a flight file, a tour that --flight and Open flight play; "" without any.
+EMSCRIPTEN_KEEPALIVE const char* spongeKeyframesText(WebSession* s) {
+    s->text = s->keyframes.empty() ? "" : flightText(s->keyframes);
+    return s->text.c_str();
 }
 
 // Frames shown framesPerSecond a second from now on, on a schedule of their own; 0: as fast as

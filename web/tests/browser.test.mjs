@@ -494,6 +494,69 @@ test("from= starts at a frame exactly", async () => {
   await page.close();
 });
 
+// While flying: K keeps keyframes that Save keys hands over as a tour; 1 stores a bookmark,
+// which the list shows and Shift+1 flies back to, exactly; stopped, the address is a link to
+// the frame on screen, which opens as that frame, drawn raw, as sponge-render draws it.
+test("keyframes, bookmarks and a link to the frame on screen", async () => {
+  const { page, errors } = await openPage(plain, "fly=1&frames=150&size=48x36");
+  const frameAtLeast = (n) => page.waitForFunction((m) => Number(document.getElementById("frame").textContent) >= m,
+                                                   n, { timeout: 120000 });
+  await frameAtLeast(10);
+  await page.focus("#view");
+  await page.keyboard.down("KeyW");
+  await frameAtLeast(30);
+  await page.keyboard.press("KeyK");
+  await page.keyboard.press("Digit1");
+  await page.waitForFunction(() => document.getElementById("notice").textContent.startsWith("bookmark 1: frame "));
+  const stored = Number((await page.textContent("#notice")).match(/frame (\d+)/)[1]);
+  await page.keyboard.down("ArrowLeft");
+  await frameAtLeast(stored + 20);
+  await page.keyboard.up("ArrowLeft");
+  await page.keyboard.press("KeyK");
+  await page.keyboard.press("Shift+Digit1");
+  await page.keyboard.up("KeyW");
+  assert.deepEqual(await page.$$eval("#bookmarks option", (os) => os.map((o) => o.value)), ["", "1"]);
+  await frameAtLeast(stored + 40);
+  await page.keyboard.press("Escape");
+  await waitForState(page, "stopped");
+
+  const flown = (await downloadOf(page, "#save-flight")).data.toString().split("\n")
+    .filter((l) => l && !l.startsWith("#")).map((l) => l.split(" "));
+  const keys = await downloadOf(page, "#save-keys");
+  const keyLines = keys.data.toString().split("\n").filter((l) => l && !l.startsWith("#")).map((l) => l.split(" "));
+  assert.equal(keys.name, `sponge-keys-${keyLines[0][0].padStart(8, "0")}.flight`);
+  assert.equal(keyLines.length, 2);
+  for (const key of keyLines) assert.deepEqual(key.slice(1, 7), flown[Number(key[0]) - 1].slice(1, 7));
+  const mark = flown[stored - 1].slice(1, 7);
+  // Turned away, and back: the camera stands on the bookmark from Shift+1 on.
+  assert.notDeepEqual(flown[stored + 10].slice(1, 7), mark);
+  assert.ok(flown.some((f) => Number(f[0]) > stored + 10 && f.slice(1, 7).join() === mark.join()),
+            "Shift+1 put the camera on the bookmark");
+
+  // The link: frame and pose of the frame on screen.
+  const url = new URL(page.url());
+  const shownFrame = await frameAt(page);
+  assert.equal(url.searchParams.get("frame"), String(shownFrame));
+  assert.equal(url.searchParams.get("pose"), flown[shownFrame - 1].slice(1, 7).join(","));
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  const link = `${url.searchParams.toString()}&play=1&frames=${shownFrame}`;
+  const opened = await openPage(plain, link.replace(/(^|&)frames=150/, ""));
+  await opened.page.waitForFunction((n) => document.getElementById("state-line").textContent === `stopped after frame ${n}`,
+                                    shownFrame, { timeout: 120000 });
+  const dir = mkdtempSync(join(tmpdir(), "sponge-link-"));
+  try {
+    writeFileSync(join(dir, "link.flight"), `${shownFrame} ${flown[shownFrame - 1].slice(1, 7).join(" ")} 1\n`);
+    assert.equal(firstDifference(await pageFrame(opened.page),
+                                 nativeFrame(["--flight", join(dir, "link.flight"), "--size", "48x36"]), 48), "");
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(opened.errors, []);
+  await opened.page.close();
+});
+
 // A flight as long as the page's own recordings get passes through the module's heap.
 test("a flight of 30,000 frames opens and plays", async () => {
   const dir = mkdtempSync(join(tmpdir(), "sponge-long-"));
@@ -560,7 +623,9 @@ const BAD = [
   ["per=0", "per"], ["pace=30", "pace"], ["fly=yes", "fly"], ["flight=missing.flight", "flight"],
   ["camera=fish", "camera"], ["camera=fisheye&size=240x180", "size"], ["camera=fisheye&fov=0", "fov"],
   ["fov=90", "fov"], ["stereo=top-bottom&size=240x181", "size"], ["eye-distance=0.1", "eye-distance"],
-  ["stereo=3d", "stereo"],
+  ["stereo=3d", "stereo"], ["from=3&frame=3", "frame"], ["frame=0", "frame"], ["pose=1,2,3", "pose"],
+  ["pose=1,2,3,4,5,2", "pose"], ["pose=1,2,nan,4,5,0", "pose"], ["pose=1,2,1e39,4,5,0", "pose"],
+  ["pose=1,2,3,4,5,0&flight=tour.flight", "pose"],
 ];
 
 test("bad URL parameters show one line naming the parameter, and no canvas", async () => {
