@@ -232,19 +232,45 @@ uint32_t heldKeys() {
     return held;
 }
 
+// A stick or trigger from SDL's -32768 to 32767 to -1 to 1.
+float axisOf(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+    const float value = static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
+    return value < -1.0f ? -1.0f : value;
+}
+
+// The first open game controller, as plain data; at rest when there is none.
+GamepadState readGamepad() {
+    GamepadState state;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+        if (!pad) continue;
+        state.leftX = axisOf(pad, SDL_CONTROLLER_AXIS_LEFTX);
+        state.leftY = axisOf(pad, SDL_CONTROLLER_AXIS_LEFTY);
+        state.rightX = axisOf(pad, SDL_CONTROLLER_AXIS_RIGHTX);
+        state.rightY = axisOf(pad, SDL_CONTROLLER_AXIS_RIGHTY);
+        state.leftTrigger = axisOf(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        state.rightTrigger = axisOf(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        state.rawButton = SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A) != 0;
+        break;
+    }
+    return state;
+}
+
 }  // namespace
+
+bool openGamepads() { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 
 HostInput drainInput() {
     HostInput input;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
-            input.quit = true;
+            input.quit = input.closed = true;
             break;  // what follows the quit stays queued
         }
         switch (event.type) {
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.quit = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.quit = input.closed = true;
                 break;
             case SDL_KEYDOWN: {
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) input.quit = true;
@@ -255,9 +281,22 @@ HostInput drainInput() {
                 }
                 break;
             }
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT) input.leftWentDown = true;
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) input.leftWentUp = true;
+                break;
             case SDL_MOUSEMOTION:
                 input.mouseDx += event.motion.xrel;
                 input.mouseDy += event.motion.yrel;
+                if (event.motion.state & SDL_BUTTON_LMASK) input.leftMoved += SDL_abs(event.motion.xrel) + SDL_abs(event.motion.yrel);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                SDL_GameControllerOpen(event.cdevice.which);  // one that cannot be opened is not read
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
                 break;
             case SDL_MOUSEWHEEL:
                 input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -267,10 +306,13 @@ HostInput drainInput() {
     }
     input.held = heldKeys();
     input.leftButton = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    input.pad = readGamepad();
     return input;
 }
 
 void setWindowTitle(DisplayWindow* w, const char* title) { SDL_SetWindowTitle(w->window, title); }
+
+bool setMouseLook(DisplayWindow*, bool on) { return SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
 
 namespace {
 

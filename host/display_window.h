@@ -39,6 +39,11 @@ bool openVideo(int* screenWidth, int* screenHeight, std::string* error);
 DisplayWindowPtr openDisplayWindow(const char* title, const WindowGeometry& geometry, int srcWidth, int srcHeight,
                                    FrameFit fit, std::string* error);
 
+// Game controllers from now on: those attached and those plugged in later are opened, and
+// each drain reads the first of them. False when the platform has none to offer (the drain
+// then reads none).
+bool openGamepads();
+
 // Takes the events that are waiting, without waiting for any, and says what they were.
 // A quit request ends the drain at once: the events behind it stay queued.
 HostInput drainInput();
@@ -46,6 +51,11 @@ HostInput drainInput();
 // The whole frame onto the client area as the window's FrameFit says, each screen pixel the
 // frame pixel under its centre; then the overlay, if any, over its top-left corner.
 void presentFrame(DisplayWindow* window, const uint32_t* pixels, const OverlayImage* overlay = nullptr);
+
+// Mouse look on: the pointer hidden and held in the window, every motion reported (as
+// mouseDx, mouseDy) however far it goes; off: the pointer as before. False when the platform
+// cannot.
+bool setMouseLook(DisplayWindow* window, bool on);
 
 // The window's title from now on.
 void setWindowTitle(DisplayWindow* window, const char* title);

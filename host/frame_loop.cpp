@@ -36,13 +36,18 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
     std::string title = window.title;
 
     if (options.displayLost) onDisplayLost(display.get(), options.displayLost, context);
+    if (options.gamepads) openGamepads();  // without them the keyboard and mouse still fly
     PaceSchedule pace = paceSchedule(options.pace);
     bool fullscreenRefused = false;
     int shown = 0;  // the number of the frame on screen
+    bool mouseLook = false;
+    bool escapeKept = false;  // an Escape taken by the context is still held: it ends nothing
     const int first = options.prepare ? options.prepare(context, pixels.get(), window.frameWidth, window.frameHeight) : 1;
     for (int frame = first; frame > 0; ++frame) {
         const HostInput input = drainInput();
-        bool running = !input.quit && !keyHeld(input, KEY_ESCAPE);
+        if (keyPressed(input, KEY_ESCAPE) && options.escapeTaken && options.escapeTaken(context)) escapeKept = true;
+        if (!keyHeld(input, KEY_ESCAPE) && !keyPressed(input, KEY_ESCAPE)) escapeKept = false;
+        bool running = escapeKept ? !input.closed : !input.quit && !keyHeld(input, KEY_ESCAPE);
         std::string why;
         if (options.fullscreenKey && keyPressed(input, KEY_F11) && !toggleFullscreen(display.get(), &why) &&
             !fullscreenRefused) {
@@ -54,6 +59,8 @@ int32_t runFrameLoop(const FrameWindow& window, const FrameLoopOptions& options,
             options.keepFrame(context, onScreen, window.frameWidth, window.frameHeight, shown);
         }
         if (!step(context, input, frame, pixels.get(), window.frameWidth, window.frameHeight)) running = false;
+        const bool looking = options.mouseLook && options.mouseLook(context);
+        if (looking != mouseLook && setMouseLook(display.get(), looking)) mouseLook = looking;
         if (frame >= options.firstShown) {
             if (composed) options.compose(context, pixels.get(), composed.get(), window.frameWidth, window.frameHeight);
             if (options.title) {

@@ -52,6 +52,14 @@ struct FrameLoopOptions {
     // The overlay's lines over the next frame shown, or false for none. Drawn over the picture
     // on screen only: the buffer, F12 and every file never hold it. Null: no overlay.
     bool (*overlay)(void* context, std::vector<std::string>* lines) = nullptr;
+    // Whether the mouse looks around now (the pointer held in the window, its motion reported
+    // whatever the buttons), asked after each frame drawn. Null: never.
+    bool (*mouseLook)(void* context) = nullptr;
+    // Escape pressed: true when the context took it (to leave mouse look, say), and the loop
+    // goes on. Null: Escape ends the loop.
+    bool (*escapeTaken)(void* context) = nullptr;
+    // Game controllers are read into each frame's input.
+    bool gamepads = false;
     // The window's title as it should be now, asked before each frame shown. Null: the title
     // stays the FrameWindow's.
     std::string (*title)(void* context) = nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "flight/gamepad.h"
+
 enum HostKey : uint8_t {
     KEY_ESCAPE,
     KEY_SPACE,
@@ -48,9 +50,14 @@ struct HostInput {
     int mouseDx = 0;          // mouse motion during the drain, in screen pixels, right ...
     int mouseDy = 0;          // ... and down
     bool leftButton = false;  // the left mouse button is down after the drain
+    bool leftWentDown = false;  // ... it went down during the drain
+    bool leftWentUp = false;    // ... it went up during the drain
+    int leftMoved = 0;          // pixels the mouse moved with it down, across and along added
     int wheel = 0;            // wheel notches during the drain, positive away from the user
     // The user asked to end: a quit request, the window's close button, or Escape pressed.
     bool quit = false;
+    bool closed = false;  // ... by a quit request or the close button
+    GamepadState pad;  // the first game controller's sticks, triggers and raw button, after the drain
 };
 
 // The key's name, as the browser's KeyboardEvent.code names the key at its place.

@@ -44,6 +44,10 @@ struct LiveView {
     std::vector<FlightKey> keyframes;
     std::string keyframesFile;
     Bookmarks bookmarks;
+    // Mouse look: a click on the picture while flying turns it on, Escape off. A press that
+    // moves the mouse further than a few pixels before it is let go is a drag, not a click.
+    bool mouseLook = false;
+    int pressMoved = -1;  // pixels moved since the left button went down; -1: it is up
     uint32_t rateStartMs = 0;
     int rateFrames = -1;  // frames since rateStartMs; -1: not started
     double framesPerSecond = 0.0;
@@ -68,8 +72,8 @@ void countFrame(LiveView* view) {
 }
 
 // The window's keys by their place, as the controls of free flight. A drag is a move with the
-// left button held.
-FlightInput flightInput(const HostInput& in) {
+// left button held, or any move in mouse look.
+FlightInput flightInput(const HostInput& in, bool mouseLook) {
     FlightInput out;
     for (size_t i = 0; i < FLIGHT_KEY_COUNT; ++i) {
         const FlightKeyBinding& binding = FLIGHT_KEYS[i];
@@ -79,7 +83,7 @@ FlightInput flightInput(const HostInput& in) {
             if (actsOnPress(binding.control) ? keyPressed(in, key) : keyHeld(in, key)) out.controls |= 1u << binding.control;
         }
     }
-    if (in.leftButton) {
+    if (in.leftButton || mouseLook) {
         out.dragX = in.mouseDx;
         out.dragY = in.mouseDy;
     }
@@ -122,11 +126,32 @@ void markPoses(LiveView* view, const HostInput& input, FrameInput* next) {
     }
 }
 
+void watchClicks(LiveView* view, const HostInput& input) {
+    if (view->mouseLook || !view->plan->options.explore) return;
+    if (input.leftWentDown) view->pressMoved = 0;
+    if (view->pressMoved >= 0) view->pressMoved += input.leftMoved;
+    if (input.leftWentUp || (!input.leftButton && view->pressMoved >= 0)) {
+        if (view->pressMoved >= 0 && view->pressMoved <= 3) view->mouseLook = true;
+        view->pressMoved = -1;
+    }
+}
+
+bool mouseLookOf(void* context) { return static_cast<const LiveView*>(context)->mouseLook; }
+
+bool leaveMouseLook(void* context) {
+    LiveView* view = static_cast<LiveView*>(context);
+    const bool was = view->mouseLook;
+    view->mouseLook = false;
+    return was;
+}
+
 bool renderNext(void* context, const HostInput& input, int, PixelBuffer pixels, int width, int height) {
     LiveView* view = static_cast<LiveView*>(context);
     FrameInput frameInput;
-    frameInput.spaceHeld = keyHeld(input, KEY_SPACE);
-    frameInput.flight = flightInput(input);
+    frameInput.spaceHeld = keyHeld(input, KEY_SPACE) || input.pad.rawButton;
+    frameInput.flight = flightInput(input, view->mouseLook);
+    watchClicks(view, input);
+    addGamepad(input.pad, &frameInput.flight);
     markPoses(view, input, &frameInput);
     const FrameRequest request = nextFrame(&view->animation, frameInput);
     drawFrame(request, view->setup, pixels, width, height);
@@ -286,6 +311,9 @@ int runLiveView(const RenderPlan& plan) {
     loop.keepFrame = keepFrame;
     if (options.camera.stereo == StereoLayout::SideBySide) loop.compose = composeEyesShown;
     loop.overlay = overlayOf;
+    loop.gamepads = true;
+    loop.mouseLook = mouseLookOf;
+    loop.escapeTaken = leaveMouseLook;
     loop.title = titleOf;
     if (runFrameLoop(window, loop, renderNext, &view, &error) != 0) {
         record.abandon();

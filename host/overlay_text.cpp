@@ -79,7 +79,8 @@ std::vector<std::string> overlayLines(const OverlayFacts& f) {
     if (f.flightKeys) {
         addLines(&lines, "W S A D Q E fly, arrows or a drag turn\nShift faster, the wheel sets the speed\n"
                          "X single-axis, Backspace the fixed path\n"
-                         "K keyframe, 1-9 bookmark, Shift+1-9 go there");
+                         "K keyframe, 1-9 bookmark, Shift+1-9 go there\n"
+                         "a click: mouse look, Esc lets go; gamepads fly");
     }
     return lines;
 }

@@ -13,6 +13,7 @@
 #include "flight/flight_file.h"
 #include "flight/flight_keys.h"
 #include "flight/free_flight.h"
+#include "flight/gamepad.h"
 #include "flight/keyframes.h"
 #include "host/input.h"
 #include "render/fixed_path.h"
@@ -259,5 +260,58 @@ TEST(FlightKeys, EveryKeyIsAWindowKeyAndEveryControlHasOne) {
     }
     EXPECT_EQ(bound, (1u << FLIGHT_CONTROL_COUNT) - 1);
 }
+
+}  // namespace
+
+namespace {
+
+struct GamepadCase {
+    const char* label;
+    GamepadState pad;
+    uint32_t controls;
+    int dragX;
+    int dragY;
+};
+
+class GamepadMappingTest : public testing::TestWithParam<GamepadCase> {};
+
+// Sticks count past the dead zone, triggers from half way; the right stick drags whole pixels
+// in proportion, never more than pushed all the way, and a NaN from a broken driver is rest.
+TEST_P(GamepadMappingTest, ThePadHoldsTheControlsOfItsSticksAndTriggers) {
+    const GamepadCase& c = GetParam();
+    FlightInput input;
+    input.controls = 1u << FLY_FAST;
+    input.dragX = 1;
+    addGamepad(c.pad, &input);
+    EXPECT_EQ(input.controls, c.controls | 1u << FLY_FAST);
+    EXPECT_EQ(input.dragX, 1 + c.dragX);
+    EXPECT_EQ(input.dragY, c.dragY);
+}
+
+GamepadState pad(float lx, float ly, float rx, float ry, float lt, float rt) {
+    GamepadState p;
+    p.leftX = lx;
+    p.leftY = ly;
+    p.rightX = rx;
+    p.rightY = ry;
+    p.leftTrigger = lt;
+    p.rightTrigger = rt;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pads, GamepadMappingTest,
+    testing::Values(GamepadCase{"AtRest", pad(0, 0, 0, 0, 0, 0), 0, 0, 0},
+                    GamepadCase{"InTheDeadZone", pad(0.25f, -0.25f, 0.25f, -0.2f, 0.5f, 0.5f), 0, 0, 0},
+                    GamepadCase{"ForwardLeftDown", pad(-0.3f, -1, 0, 0, 0.6f, 0), (1u << FLY_FORWARD) |
+                                (1u << FLY_LEFT) | (1u << FLY_DOWN), 0, 0},
+                    GamepadCase{"BackRightUp", pad(1, 0.9f, 0, 0, 0, 1), (1u << FLY_BACK) | (1u << FLY_RIGHT) |
+                                (1u << FLY_UP), 0, 0},
+                    GamepadCase{"TurnInProportion", pad(0, 0, -0.5f, 1, 0, 0), 0, -STICK_TURN_PIXELS / 2,
+                                STICK_TURN_PIXELS},
+                    GamepadCase{"PastTheEndIsTheEnd", pad(0, 0, 3, -7, 0, 0), 0, STICK_TURN_PIXELS,
+                                -STICK_TURN_PIXELS},
+                    GamepadCase{"NaNIsRest", pad(NAN, NAN, NAN, NAN, NAN, NAN), 0, 0, 0}),
+    CaseLabel());
 
 }  // namespace

@@ -310,8 +310,10 @@
       updateSpace();
       event.preventDefault();
     } else if (event.code === "Escape") {
-      // Escape in fullscreen only leaves it, as the browser's own Escape does.
-      if (document.fullscreenElement) document.exitFullscreen();
+      // Escape with the pointer locked or in fullscreen only leaves that, as the browser's
+      // own Escape does.
+      if (mouseLooks()) document.exitPointerLock();
+      else if (document.fullscreenElement) document.exitFullscreen();
       else stopRunning("stopped (Escape)");
     } else if (event.code === "KeyF" && !event.repeat) {
       toggleFullscreen();
@@ -359,11 +361,31 @@
       }
       event.preventDefault();
     } else if (event.button === 0) {
-      mouseDrag = { x: event.clientX, y: event.clientY };
+      mouseDrag = { x: event.clientX, y: event.clientY, moved: 0 };
     }
   });
+  // A click on the picture while flying locks the pointer: the mouse then turns the view
+  // without a button held, its raw motion where the browser offers it. Escape lets it go.
+  const mouseLooks = () => document.pointerLockElement === view;
+  view.addEventListener("click", () => {
+    if (!flying() || mouseLooks() || (lastDrag && lastDrag.moved > 3)) return;
+    // Raw motion is not offered everywhere (nor is a promise by older browsers): then the
+    // plain lock.
+    const lock = (options) => Promise.resolve().then(() => view.requestPointerLock(options));
+    lock({ unadjustedMovement: true }).catch(() => lock()).catch(() => {
+      notice.textContent = "the browser keeps the pointer here: drag to turn";
+    });
+  });
+  let lastDrag = null;
   view.addEventListener("pointermove", (event) => {
     const dpr = window.devicePixelRatio || 1;
+    if (mouseLooks()) {
+      if (flying()) {
+        dragX += Math.round(event.movementX * dpr);
+        dragY += Math.round(event.movementY * dpr);
+      }
+      return;
+    }
     const last = event.pointerType === "touch" ? touches.get(event.pointerId) : mouseDrag;
     if (!last) return;
     // One finger (or the mouse) turns the view, by the screen pixels it moved.
@@ -371,6 +393,7 @@
       dragX += Math.round((event.clientX - last.x) * dpr);
       dragY += Math.round((event.clientY - last.y) * dpr);
     }
+    if (last.moved !== undefined) last.moved += Math.abs(event.clientX - last.x) + Math.abs(event.clientY - last.y);
     last.x = event.clientX;
     last.y = event.clientY;
   });
@@ -382,6 +405,7 @@
         updateSpace();
       }
     } else {
+      lastDrag = mouseDrag;
       mouseDrag = null;
     }
   }
@@ -393,6 +417,21 @@
     wheel += event.deltaY < 0 ? 1 : event.deltaY > 0 ? -1 : 0;
     event.preventDefault();
   }, { passive: false });
+
+  // The first standard gamepad as the module maps it (the live view's mapping): its controls,
+  // drag and raw button now. Polled a frame at a time, as the Gamepad API has it.
+  const AT_REST = { controls: 0, dragX: 0, dragY: 0, raw: 0 };
+  function gamepadNow() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    const pad = Array.from(pads).find((p) => p && p.connected && p.mapping === "standard");
+    if (!pad) return AT_REST;
+    const axis = (i) => Number(pad.axes[i]) || 0;
+    const button = (i) => (pad.buttons[i] ? Number(pad.buttons[i].value) || 0 : 0);
+    const raw = pad.buttons[0] && pad.buttons[0].pressed ? 1 : 0;
+    if (!flying()) return { ...AT_REST, raw };
+    const at = module._spongeGamepad(axis(0), axis(1), axis(2), axis(3), button(6), button(7)) >> 2;
+    return { controls: module.HEAP32[at], dragX: module.HEAP32[at + 1], dragY: module.HEAP32[at + 2], raw };
+  }
 
   // The controls held now, and those pressed since the last call, as the module's bits.
   function takeControls() {
@@ -568,7 +607,9 @@
         // Another frame only where one is wanted and, after the first, is likely to be done
         // within the budget: a frame left in hand would keep the canvas from the last one.
         if (done >= wanted || frame >= lastFrame || (done > 0 && spent() + lastFrameMs >= budget)) break;
-        frameInHand = module._spongeFrameBegin(session, spaceHeld, takeControls(), dragX, dragY, wheel);
+        const pad = gamepadNow();
+        frameInHand = module._spongeFrameBegin(session, spaceHeld || pad.raw, takeControls() | pad.controls,
+                                               dragX + pad.dragX, dragY + pad.dragY, wheel);
         dragX = dragY = wheel = 0;
         inHand = true;
       }

@@ -16,6 +16,7 @@
 #include "filters/trail_filters.h"
 #include "flight/flight_file.h"
 #include "flight/flight_keys.h"
+#include "flight/gamepad.h"
 #include "flight/keyframes.h"
 #include "host/nearest_scale.h"
 #include "host/overlay_text.h"
@@ -270,6 +271,26 @@ EMSCRIPTEN_KEEPALIVE void spongeFly(WebSession* s, int on) {
     } else if (s->animation.flyFrom == 0) {
         flyFrom(&s->animation, s->animation.frame + 1);
     }
+}
+
+// A standard gamepad's sticks (-1 to 1, right and down positive) and triggers (0 to 1) as free
+// flight's controls, dragX and dragY: what spongeFrameBegin adds to the keyboard's.
+EMSCRIPTEN_KEEPALIVE const int* spongeGamepad(double leftX, double leftY, double rightX, double rightY,
+                                              double leftTrigger, double rightTrigger) {
+    static int out[3];
+    GamepadState pad;
+    pad.leftX = static_cast<float>(leftX);
+    pad.leftY = static_cast<float>(leftY);
+    pad.rightX = static_cast<float>(rightX);
+    pad.rightY = static_cast<float>(rightY);
+    pad.leftTrigger = static_cast<float>(leftTrigger);
+    pad.rightTrigger = static_cast<float>(rightTrigger);
+    FlightInput input;
+    addGamepad(pad, &input);
+    out[0] = static_cast<int>(input.controls);
+    out[1] = input.dragX;
+    out[2] = input.dragY;
+    return out;
 }
 
 // Begins the next frame; spaceHeld: the key is down. controls, dragX, dragY and wheel are

@@ -806,6 +806,34 @@ class LiveViewTest(unittest.TestCase):
             self.assertGreaterEqual(len(stored), 2, stored)
             self.assertGreater(stored[-1], int(keys[1][0]))
 
+    def test_a_click_turns_mouse_look_on_and_escape_off(self):
+        # While flying, a click on the picture holds the pointer: the mouse then turns the view
+        # with no button down. The first Escape lets the pointer go, the second ends the view.
+        with tempfile.TemporaryDirectory() as folder, Xvfb(1366, 767) as x, \
+                self.live_view(x.env(), "--size", "48x36", "--explore", "--pace", "30", "--record", "flown.flight",
+                               cwd=folder) as view:
+            window = find_window(x, view)
+            x.tool("xdotool", "windowfocus", "--sync", window)
+            view.wait_for_lines(1)
+            x.tool("xdotool", "mousemove", "--window", window, "300", "300", "click", "1")
+            new_pictures(x, view, window, 2)
+            for _ in range(4):
+                x.tool("xdotool", "mousemove_relative", "--", "30", "0")
+                new_pictures(x, view, window, 1)
+            press_escape(x, window, held=False)
+            # Still running: a drag turns the view on.
+            x.tool("xdotool", "mousedown", "1", "mousemove_relative", "--", "0", "-20", "mouseup", "1")
+            new_pictures(x, view, window, 2)
+            self.assertTrue(view.running(), "the first Escape ended the view")
+            press_escape(x, window, held=False)
+            self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
+            lines = [line.split() for line in flight_lines(os.path.join(folder, "flown.flight"))]
+            # Turned by the mouse with no button held: the first angle went 0.15 further at each
+            # of the four moves (30 pixels), and the position stayed.
+            turns = sorted({round(float(line[4]) - float(lines[0][4]), 3) for line in lines})
+            self.assertEqual(turns[:5], [0.0, 0.15, 0.3, 0.45, 0.6])
+            self.assertEqual({tuple(line[1:4]) for line in lines}, {tuple(lines[0][1:4])})
+
     def test_the_recording_is_kept_when_the_display_goes(self):
         # The X server stopped, or the window's connection killed: the view ends with the status
         # that says so, and the flight flown so far is complete under its name.

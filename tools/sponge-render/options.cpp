@@ -242,4 +242,6 @@ const char* const EXPLORE_KEYS =
     "turn the view; Shift flies four times faster, the mouse wheel doubles or halves the speed; X toggles the "
     "single-axis phase; Backspace gives the camera back to the fixed path, and any of the others takes it again; K "
     "adds the pose on screen to a keyframe flight (FILE-keys.flight beside --record FILE, else "
-    "sponge-keys-NNNNNNNN.flight), a tour for --flight; 1 to 9 store bookmarks, Shift+1 to 9 fly back to them";
+    "sponge-keys-NNNNNNNN.flight), a tour for --flight; 1 to 9 store bookmarks, Shift+1 to 9 fly back to them; a "
+    "click on the picture turns mouse look on (Escape off); a game controller flies with its left stick, turns with "
+    "the right one, flies down and up with the triggers, and A draws raw frames";

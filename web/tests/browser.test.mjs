@@ -32,9 +32,10 @@ after(async () => {
 // service worker is blocked unless asked for, so that a page served without the isolation
 // headers stays the single-threaded one the tests ask for.
 async function openPage(site, query, { viewport = { width: 1280, height: 800 }, dpr = 1, touch = false,
-                                      serviceWorkers = "block" } = {}) {
+                                      serviceWorkers = "block", init = null } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: dpr, hasTouch: touch, acceptDownloads: true,
                                              serviceWorkers });
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -555,6 +556,76 @@ test("keyframes, bookmarks and a link to the frame on screen", async () => {
   }
   assert.deepEqual(opened.errors, []);
   await opened.page.close();
+});
+
+// A standard gamepad, stubbed where the page asks the Gamepad API: the left stick flies and
+// the bottom button draws raw frames, recorded like the keyboard's, so the saved flight
+// renders natively to the page's frame.
+test("a gamepad flies and its button draws raw frames, recorded exactly", async () => {
+  const init = () => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    self.testPad = { id: "test pad", index: 0, connected: true, mapping: "standard", axes: [0, 0, 0, 0], buttons,
+                     timestamp: 0 };
+    navigator.getGamepads = () => [self.testPad];
+  };
+  const { page, errors } = await openPage(plain, "fly=1&frames=90&size=48x36", { init });
+  const frameAtLeast = (n) => page.waitForFunction((m) => Number(document.getElementById("frame").textContent) >= m,
+                                                   n, { timeout: 120000 });
+  await frameAtLeast(10);
+  await page.evaluate(() => {
+    self.testPad.axes[1] = -1;
+    self.testPad.axes[2] = 0.5;
+    self.testPad.buttons[0] = { pressed: true, touched: true, value: 1 };
+  });
+  await frameAtLeast(30);
+  await page.evaluate(() => { self.testPad.buttons[0] = { pressed: false, touched: false, value: 0 }; });
+  await frameAtLeast(50);
+  await page.evaluate(() => { self.testPad.axes = [0, 0, 0, 0]; });
+  await page.waitForFunction(() => document.getElementById("state-line").textContent === "stopped after frame 90",
+                             null, { timeout: 120000 });
+  const saved = await downloadOf(page, "#save-flight");
+  const lines = saved.data.toString().split("\n").filter((l) => l && !l.startsWith("#")).map((l) => l.split(" "));
+  assert.ok(lines.some((l) => l[7] === "1"), "no frame recorded raw");
+  assert.notDeepEqual(lines[89].slice(1, 6), lines[9].slice(1, 6));
+  const dir = mkdtempSync(join(tmpdir(), "sponge-pad-"));
+  try {
+    writeFileSync(join(dir, "pad.flight"), saved.data);
+    assert.equal(firstDifference(await pageFrame(page), nativeFrame(["--flight", join(dir, "pad.flight"), "--size", "48x36"]), 48), "");
+    const fixed = nativeFrame(["--frames", "90", "--size", "48x36"]);
+    assert.notEqual(firstDifference(await pageFrame(page), fixed, 48), "");
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// While flying, a click on the picture locks the pointer; the mouse then turns the view with
+// no button held, and Escape lets the pointer go without stopping the animation.
+test("a click locks the pointer for mouse look; Escape lets it go", async () => {
+  const { page, errors } = await openPage(plain, "fly=1&size=48x36");
+  await page.waitForFunction(() => Number(document.getElementById("frame").textContent) >= 5, null, { timeout: 120000 });
+  const box = await page.locator("#view").boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.pointerLockElement === document.getElementById("view"), null,
+                             { timeout: 30000 });
+  const before = await page.evaluate(() => Number(document.getElementById("frame").textContent));
+  await page.mouse.move(box.x + box.width / 2 + 60, box.y + box.height / 2, { steps: 6 });
+  await page.waitForFunction((n) => Number(document.getElementById("frame").textContent) > n + 5, before,
+                             { timeout: 30000 });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.pointerLockElement === null, null, { timeout: 30000 });
+  assert.equal(await attribute(page, "state"), "running");
+  await page.keyboard.press("Escape");
+  await waitForState(page, "stopped");
+  const flown = (await downloadOf(page, "#save-flight")).data.toString().split("\n")
+    .filter((l) => l && !l.startsWith("#")).map((l) => l.split(" "));
+  // Turned by the mouse alone: the first angle moved, the position did not.
+  const last = flown[flown.length - 1];
+  assert.notEqual(last[4], flown[before - 1][4]);
+  assert.deepEqual(last.slice(1, 4), flown[before - 1].slice(1, 4));
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 // A flight as long as the page's own recordings get passes through the module's heap.
