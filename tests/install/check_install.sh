@@ -16,7 +16,8 @@ expected=(bin/sponge-render bin/sponge-farm share/man/man1/sponge-render.1.gz sh
 if [ "$window" = ON ]; then
   expected+=(bin/sponge-cross bin/sponge-quad share/man/man1/sponge-cross.1.gz share/man/man1/sponge-quad.1.gz
              share/applications/sponge-cross.desktop share/applications/sponge-quad.desktop
-             share/applications/sponge-render-live.desktop)
+             share/applications/sponge-render-live.desktop share/applications/sponge-fly.desktop
+             bin/sponge-fly share/man/man1/sponge-fly.1.gz)
   for size in 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/sponge.png"); done
 fi
 for file in "${expected[@]}"; do

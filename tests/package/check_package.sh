@@ -14,7 +14,8 @@ expected=(usr/bin/sponge-render usr/bin/sponge-cross usr/bin/sponge-quad usr/bin
           usr/share/man/man1/sponge-render.1.gz usr/share/man/man1/sponge-farm.1.gz usr/share/man/man1/sponge-cross.1.gz
           usr/share/man/man1/sponge-quad.1.gz
           usr/share/applications/sponge-cross.desktop usr/share/applications/sponge-quad.desktop
-          usr/share/applications/sponge-render-live.desktop
+          usr/share/applications/sponge-render-live.desktop usr/share/applications/sponge-fly.desktop
+          usr/bin/sponge-fly usr/share/man/man1/sponge-fly.1.gz
           usr/share/doc/sponge/README.md usr/share/doc/sponge/LICENSE usr/share/doc/sponge/copyright
           usr/share/doc/sponge/changelog.gz)
 for size in 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/sponge.png"); done

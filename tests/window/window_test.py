@@ -834,6 +834,33 @@ class LiveViewTest(unittest.TestCase):
             self.assertEqual(turns[:5], [0.0, 0.15, 0.3, 0.45, 0.6])
             self.assertEqual({tuple(line[1:4]) for line in lines}, {tuple(lines[0][1:4])})
 
+    def test_sponge_fly_records_free_flight_into_the_pictures_folder(self):
+        # The menu's free flight: the live view flying, its recording named by the time it began
+        # in the folder xdg-user-dir names as Pictures, whatever folder it was started in.
+        with tempfile.TemporaryDirectory() as home:
+            pictures = os.path.join(home, "Bilder")
+            os.makedirs(pictures)
+            os.makedirs(os.path.join(home, ".config"))
+            with open(os.path.join(home, ".config", "user-dirs.dirs"), "w", encoding="utf-8") as dirs:
+                dirs.write('XDG_PICTURES_DIR="$HOME/Bilder"\n')
+            bin_folder = os.path.join(home, "bin")
+            os.makedirs(bin_folder)
+            shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sponge-fly",
+                                     "sponge-fly"), bin_folder)
+            os.symlink(os.path.abspath(RENDER), os.path.join(bin_folder, "sponge-render"))
+            with Xvfb(1366, 767) as x:
+                env = {**x.env(), "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                       "XDG_STATE_HOME": os.path.join(home, "state")}
+                with Program(env, ["--size", "32x24"], program=os.path.join(bin_folder, "sponge-fly"), cwd=home) as fly:
+                    window = find_window(x, fly)
+                    new_pictures(x, fly, window, 2)
+                    press_escape(x, window, held=False)
+                    self.assertEqual(fly.wait_for_end(END_TIMEOUT), 0, fly.err)
+            recordings = os.listdir(pictures)
+            self.assertEqual(len(recordings), 1, recordings)
+            self.assertRegex(recordings[0], r"^sponge-flight-\d{8}-\d{6}\.flight$")
+            self.assertGreater(len(flight_lines(os.path.join(pictures, recordings[0]))), 1)
+
     def test_the_recording_is_kept_when_the_display_goes(self):
         # The X server stopped, or the window's connection killed: the view ends with the status
         # that says so, and the flight flown so far is complete under its name.
