@@ -40,6 +40,12 @@
     equirect: ["360x180", "720x360", "960x480", "1440x720", "1920x960", "2880x1440", "3840x1920"],
   };
   const DEFAULT_EYE_DISTANCE = "0.007";
+  // size=auto: the frames measured before a size is chosen; the rendering time a frame may take
+  // at the chosen size (a 60th of a second, less room to present it and to answer); seconds
+  // below the pace before it steps down a size.
+  const AUTO_FRAMES = 40;
+  const AUTO_FRAME_MS = 10;
+  const AUTO_SLOW_SECONDS = 5;
   // However many frames are asked for, an animation frame renders for no longer than this, so
   // that the page keeps answering keys and clicks.
   const BUDGET_MS = 40;
@@ -127,8 +133,10 @@
       settings.eyeDistance = decimal("eye-distance", text("eye-distance"), 0, 1, "world units from 0 to 1");
       if (settings.stereo === "none") throw badParameter("eye-distance", "stereo= beside it", text("eye-distance"));
     }
-    // Without a size the frame follows the camera.
-    Object.assign(settings, sizeOf(params.has("size") ? text("size") : sizesFor(settings.camera, settings.stereo)[0]));
+    // Without a size (or size=auto) the page finds the largest of the camera's sizes this
+    // machine keeps the intended pace at, from the camera's smallest.
+    settings.auto = !params.has("size") || text("size") === "auto";
+    Object.assign(settings, sizeOf(settings.auto ? sizesFor(settings.camera, settings.stereo)[0] : text("size")));
     const refused = cameraError(settings);
     if (refused) {
       const error = new Error(`size: ${refused}, got '${settings.width}x${settings.height}'`);
@@ -519,6 +527,7 @@
     frame = 0;
     inHand = false;
     seeking = false;
+    startMeasuring();
     frameNumber.textContent = "0";
     lastFrame = settings.frames;
     if (flight) {
@@ -572,7 +581,64 @@
     inHand = false;
     frame = frameInHand;
     lastFrameMs = performance.now() - began;
+    if (autoSize.measuring) {
+      autoSize.renderMs += lastFrameMs;
+      ++autoSize.frames;
+    }
     return true;
+  }
+
+  // ---- size=auto ----------------------------------------------------------------------------
+
+  // The measurement of the session's first frames, and the seconds spent below the pace.
+  let autoSize = { measuring: false, renderMs: 0, frames: 0, slowSeconds: 0 };
+
+  function startMeasuring() {
+    autoSize = { measuring: settings.auto, renderMs: 0, frames: 0, slowSeconds: 0 };
+  }
+
+  const areaOf = (size) => size.split("x").reduce((a, b) => a * b, 1);
+
+  // After the first frames: the largest size whose frames, at the rate measured per pixel,
+  // render within AUTO_FRAME_MS.
+  function chooseAutoSize() {
+    if (!autoSize.measuring || autoSize.frames < AUTO_FRAMES || !running) return;
+    autoSize.measuring = false;
+    const msPerPixel = autoSize.renderMs / autoSize.frames / (settings.width * settings.height);
+    const sizes = sizesFor(settings.camera, settings.stereo);
+    const fits = sizes.filter((size) => areaOf(size) * msPerPixel <= AUTO_FRAME_MS);
+    const best = fits.length ? fits[fits.length - 1] : sizes[0];
+    if (best !== `${settings.width}x${settings.height}`) resizeKeepingPlace(best);
+    else notice.textContent = `size auto: ${best} keeps 60 frames a second here`;
+  }
+
+  // Once a second while running at the intended pace: long below it, a size smaller.
+  function reviseAutoSize() {
+    if (!settings.auto || autoSize.measuring || settings.pace !== "60" || settings.per !== 1 || !running) return;
+    autoSize.slowSeconds = shownRate < 54 ? autoSize.slowSeconds + 1 : 0;
+    if (autoSize.slowSeconds < AUTO_SLOW_SECONDS) return;
+    const sizes = sizesFor(settings.camera, settings.stereo);
+    const at = sizes.indexOf(`${settings.width}x${settings.height}`);
+    if (at > 0) resizeKeepingPlace(sizes[at - 1]);
+    autoSize.slowSeconds = 0;
+  }
+
+  // Another size, going on from the frame on the canvas: in free flight from its pose (the
+  // next frame drawn raw, as a link's), else from the next frame exactly.
+  function resizeKeepingPlace(size) {
+    const fields = poseShown();
+    Object.assign(settings, sizeOf(size));
+    if (fields && Number(fields[0]) < lastFrame) {
+      settings.from = Number(fields[0]) + 1;
+      settings.pose = flying() && !flight ? fields.slice(1, 7).join(" ") : "";
+    }
+    showSizes();
+    running = false;
+    if (newSession() === true) {
+      autoSize.measuring = false;
+      startRunning();
+      notice.textContent = `size auto: ${size} keeps 60 frames a second here`;
+    }
   }
 
   function animate(now) {
@@ -621,6 +687,7 @@
       frameNumber.textContent = String(frame);
       countShown(now);
       showOverlay();
+      chooseAutoSize();
     }
     if (!inHand && frame >= lastFrame) {
       stopRunning(`stopped after frame ${frame}`);
@@ -696,6 +763,7 @@
       shownRate = (shownCount * 1000) / (now - shownSince);
       shownCount = 0;
       shownSince = now;
+      reviseAutoSize();
     }
   }
 
@@ -872,7 +940,8 @@
       module._spongeSetPace(session, 60);
       followInUrl({ pace: settings.pace === "60" ? null : settings.pace });
     }));
-    // Another camera or stereo layout starts again at the size of its own nearest the one shown.
+    // Another camera or stereo layout starts again at the size of its own nearest the one shown
+    // (with size=auto, measured again from there).
     const cameraChanged = goingOn(() => {
       const pixels = settings.width * settings.height;
       settings.camera = cameraChoice.value;
@@ -880,12 +949,12 @@
       settings.fov = 180;
       settings.eyeDistance = Number(DEFAULT_EYE_DISTANCE);
       const sizes = sizesFor(settings.camera, settings.stereo);
-      const area = (size) => size.split("x").reduce((a, b) => a * b, 1);
-      const nearest = sizes.reduce((a, b) => (Math.abs(area(b) - pixels) < Math.abs(area(a) - pixels) ? b : a));
+      const nearest = sizes.reduce((a, b) => (Math.abs(areaOf(b) - pixels) < Math.abs(areaOf(a) - pixels) ? b : a));
       Object.assign(settings, sizeOf(nearest));
       showSizes();
       followInUrl({ camera: settings.camera === "perspective" ? null : settings.camera, fov: null,
-                    stereo: settings.stereo === "none" ? null : settings.stereo, "eye-distance": null, size: nearest });
+                    stereo: settings.stereo === "none" ? null : settings.stereo, "eye-distance": null,
+                    size: settings.auto ? null : nearest });
       const wasRunning = running;
       running = false;
       if (newSession() === true && wasRunning) startRunning();
@@ -893,8 +962,14 @@
     cameraChoice.addEventListener("change", cameraChanged);
     stereoChoice.addEventListener("change", cameraChanged);
     sizeChoice.addEventListener("change", goingOn(() => {
+      settings.auto = sizeChoice.value === "auto";
+      followInUrl({ size: settings.auto ? null : sizeChoice.value });
+      if (settings.auto) {
+        startMeasuring();  // from the size shown
+        showSizes();
+        return;
+      }
       Object.assign(settings, sizeOf(sizeChoice.value));
-      followInUrl({ size: sizeChoice.value });
       const wasRunning = running;
       running = false;
       if (newSession() === true && wasRunning) startRunning();
@@ -913,8 +988,9 @@
   function showSizes() {
     const size = `${settings.width}x${settings.height}`;
     const sizes = sizesFor(settings.camera, settings.stereo);
-    sizeChoice.replaceChildren(...(sizes.includes(size) ? sizes : [size, ...sizes]).map((s) => new Option(s, s)));
-    sizeChoice.value = size;
+    sizeChoice.replaceChildren(new Option(settings.auto ? `auto (${size})` : "auto", "auto"),
+                               ...(sizes.includes(size) ? sizes : [size, ...sizes]).map((s) => new Option(s, s)));
+    sizeChoice.value = settings.auto ? "auto" : size;
   }
 
   function loadScript(src) {

@@ -247,6 +247,16 @@ def screenshot(x, program, window):
     return read_xwd(dump)
 
 
+def write_png(path, width, height, rows):
+    """Rows of 0xRRGGBB words as an RGB PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + b"".join(struct.pack(">I", p & 0xFFFFFF)[1:] for p in row[:width]) for row in rows[:height])
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def picture(x, program, window):
     """The window's pixels as they are now, to compare with another moment's."""
     return screenshot(x, program, window)[2]
@@ -860,6 +870,21 @@ class LiveViewTest(unittest.TestCase):
             self.assertEqual(len(recordings), 1, recordings)
             self.assertRegex(recordings[0], r"^sponge-flight-\d{8}-\d{6}\.flight$")
             self.assertGreater(len(flight_lines(os.path.join(pictures, recordings[0]))), 1)
+
+    @unittest.skipUnless(os.environ.get("SPONGE_VIEW_SHOTS"), "only when pictures for the README are asked for")
+    def test_picture_of_the_overlay(self):
+        # docs/live-overlay.png: free flight with H's overlay, as the README shows it.
+        with Xvfb(1366, 767) as x, self.live_view(x.env(), "--size", "320x180", "--explore", "--from", "1320",
+                                                  "--quiet") as view:
+            window = find_window(x, view)
+            x.tool("xdotool", "windowfocus", "--sync", window)
+            x.tool("xdotool", "key", "h")
+            new_pictures(x, view, window, 3)
+            time.sleep(1.5)  # a second of frames, so that the rate is in the overlay
+            width, height, rows = screenshot(x, view, window)
+            write_png(os.path.join(os.environ["SPONGE_VIEW_SHOTS"], "live-overlay.png"), width, height, rows)
+            press_escape(x, window, held=False)
+            self.assertEqual(view.wait_for_end(END_TIMEOUT), 0, view.err)
 
     def test_the_recording_is_kept_when_the_display_goes(self):
         # The X server stopped, or the window's connection killed: the view ends with the status

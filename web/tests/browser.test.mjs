@@ -35,6 +35,8 @@ async function openPage(site, query, { viewport = { width: 1280, height: 800 }, 
                                       serviceWorkers = "block", init = null } = {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: dpr, hasTouch: touch, acceptDownloads: true,
                                              serviceWorkers });
+  // Frames of a known size: the page's own default (size=auto) picks one by the machine's speed.
+  if (!/(^|&)size=/.test(query)) query = query ? `${query}&size=240x180` : "size=240x180";
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const errors = [];
@@ -628,6 +630,25 @@ test("a click locks the pointer for mouse look; Escape lets it go", async () => 
   await page.close();
 });
 
+// size=auto (the page's default): after its first frames the page goes on at the largest of
+// the camera's sizes it renders in time, from the frame it was at; a size chosen by hand ends
+// it.
+test("size=auto settles on a size of its own and goes on from where it was", async () => {
+  const { page, errors } = await openPage(plain, "size=auto&fly=1");
+  await page.waitForFunction(() => document.getElementById("notice").textContent.startsWith("size auto: "), null,
+                             { timeout: 120000 });
+  const chosen = (await page.textContent("#notice")).match(/^size auto: (\d+x\d+) /)[1];
+  assert.equal(await page.$eval("#size", (s) => s.value), "auto");
+  assert.equal(await page.$eval("#size", (s) => s.options[0].textContent), `auto (${chosen})`);
+  assert.ok(await page.$$eval("#size option", (os, c) => os.slice(1).some((o) => o.value === c), chosen));
+  assert.ok(await frameAt(page) >= 40, "it went on from the frames measured");
+  assert.doesNotMatch(page.url(), /size=\d/);
+  await page.selectOption("#size", "320x240");
+  assert.match(page.url(), /size=320x240/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // A flight as long as the page's own recordings get passes through the module's heap.
 test("a flight of 30,000 frames opens and plays", async () => {
   const dir = mkdtempSync(join(tmpdir(), "sponge-long-"));
@@ -787,4 +808,13 @@ test("pictures of the page", { skip: !process.env.SPONGE_PAGE_SHOTS }, async () 
     await page.screenshot({ path: join(dir, `${name}.png`) });
     await page.close();
   }
+  // Flying, with H's overlay over the picture.
+  const { page } = await openPage(isolated, "frames=1400&from=1320&size=480x270&fly=1",
+                                  { viewport: { width: 1280, height: 800 } });
+  await page.waitForFunction(() => Number(document.getElementById("frame").textContent) >= 1380, null,
+                             { timeout: 120000 });
+  await page.keyboard.press("KeyH");
+  await waitForState(page, "stopped");
+  await page.screenshot({ path: join(dir, "page-overlay.png") });
+  await page.close();
 });
