@@ -1037,7 +1037,9 @@
     // Without isolation there is no SharedArrayBuffer, and a threaded module would never start.
     threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer !== "undefined";
     const variant = threaded ? "threads" : "simd";
-    threads = threaded ? Math.max(3, Math.min(9, (navigator.hardwareConcurrency || 2) + 1)) : 1;
+    // The team is as many as the processors the browser reports, this thread among them (the
+    // module's pool holds eight more).
+    threads = threaded ? Math.max(1, Math.min(9, navigator.hardwareConcurrency || 2)) : 1;
     body.dataset.module = variant;
     try {
       await loadScript(`sponge-${variant}.js`);

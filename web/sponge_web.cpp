@@ -464,8 +464,9 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeShow(WebSession* s, int width, int hei
         }
     }
     if (s->scale.areaWidth != width || s->scale.areaHeight != height) s->scale = nearestScale(s->width, s->height, width, height);
-    toRgba(shownPixels(s), s->rgba.size(), s->rgba.data());
-    scaleFrame(s->scale, s->rgba.data(), s->shown.data(), width);
+    // Enlarged first, then turned into RGBA where it lands: one conversion, of the pixels shown.
+    scaleFrame(s->scale, shownPixels(s), s->shown.data(), width);
+    toRgba(s->shown.data(), size, s->shown.data());
     return reinterpret_cast<const uint8_t*>(s->shown.data());
 }
 
