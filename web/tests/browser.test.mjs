@@ -762,7 +762,9 @@ test("without the isolation headers the single-threaded module runs; with them, 
     const { page, errors } = await openPage(site, "frames=5");
     await waitForState(page, "stopped");
     assert.equal(await attribute(page, "module"), module);
-    assert.match(await page.textContent("#module"), module === "threads" ? /WASM, [3-9] threads/ : /WASM, 1 thread/);
+    // The team: the processors the browser reports, this thread among them (at most nine).
+    const team = module === "threads" ? await page.evaluate(() => Math.min(9, navigator.hardwareConcurrency)) : 1;
+    assert.equal(await page.textContent("#module"), `WASM, ${team} thread${team > 1 ? "s" : ""}`);
     assert.deepEqual(errors, []);
     await page.close();
   }
