@@ -28,7 +28,8 @@ for file in "${expected[@]}"; do
 done
 
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the dependencies were not computed from the binaries"
-dpkg-deb -f "$deb" Recommends | grep -qx ffmpeg || fail "ffmpeg is not recommended"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "ffmpeg, xdg-user-dirs" ] || fail "it recommends '$recommends', not ffmpeg and xdg-user-dirs"
 
 (cd / && "$root/usr/bin/sponge-render" --size 64x48 --frames 30 --filter quad --quiet --output "$root/packaged.png")
 "$build/tools/sponge-render/sponge-render" --size 64x48 --frames 30 --filter quad --quiet --output "$root/built.png"
