@@ -642,6 +642,7 @@
   }
 
   function animate(now) {
+    lastAnimate = performance.now();
     if (!running) return;
     if (seeking) {
       if (!module._spongeSeekContinue(session, BUDGET_MS)) {
@@ -664,6 +665,26 @@
     } else if (settings.per === 1) {
       wanted = inHand ? 1 : module._spongeFrameDue(session, now * 1000);
     }
+    const done = drawFrames(wanted, budget) + doneBetween;
+    doneBetween = 0;
+    if (done > 0 && !inHand) {
+      present();
+      frameNumber.textContent = String(frame);
+      countShown(now);
+      showOverlay();
+      chooseAutoSize();
+    }
+    if (!inHand && frame >= lastFrame) {
+      stopRunning(`stopped after frame ${frame}`);
+      return;
+    }
+    requestAnimationFrame(animate);
+    drawBetween();
+  }
+
+  // Draws up to wanted frames (the one in hand first) for about budget milliseconds; the
+  // number of frames finished.
+  function drawFrames(wanted, budget) {
     const started = performance.now();
     const spent = () => performance.now() - started;
     const spaceHeld = spaceKey || touchHold ? 1 : 0;
@@ -682,19 +703,27 @@
       if (!continueFrame(budget - spent())) break;
       ++done;
     }
-    if (done > 0 && !inHand) {
-      present();
-      frameNumber.textContent = String(frame);
-      countShown(now);
-      showOverlay();
-      chooseAutoSize();
-    }
-    if (!inHand && frame >= lastFrame) {
-      stopRunning(`stopped after frame ${frame}`);
-      return;
-    }
-    requestAnimationFrame(animate);
+    return done;
   }
+
+  // Between animation frames the processors would wait for the display: a frame still in hand
+  // goes on in tasks of its own meanwhile (the page answering between them), and as fast as it
+  // renders, further frames too; the next animation frame shows the last one finished.
+  // Only while animation frames come: a hidden page gets none, and draws nothing.
+  const between = new MessageChannel();
+  let drawingBetween = false, doneBetween = 0, lastAnimate = 0;
+  function drawBetween() {
+    const more = inHand || (settings.pace === "max" && frame < lastFrame);
+    if (drawingBetween || !more || performance.now() - lastAnimate > 100) return;
+    drawingBetween = true;
+    between.port2.postMessage(0);
+  }
+  between.port1.onmessage = () => {
+    drawingBetween = false;
+    if (!running || seeking) return;
+    doneBetween += drawFrames(settings.pace === "max" ? LARGEST_FRAME : 0, FAST_BUDGET_MS);
+    drawBetween();
+  };
 
   // Calls then once no frame is in hand, drawing the rest of it a band per animation frame.
   function whenWhole(then) {
