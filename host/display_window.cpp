@@ -290,7 +290,9 @@ HostInput drainInput() {
             case SDL_MOUSEMOTION:
                 input.mouseDx += event.motion.xrel;
                 input.mouseDy += event.motion.yrel;
-                if (event.motion.state & SDL_BUTTON_LMASK) input.leftMoved += SDL_abs(event.motion.xrel) + SDL_abs(event.motion.yrel);
+                if (event.motion.state & SDL_BUTTON_LMASK) {
+                    input.leftMoved += SDL_abs(event.motion.xrel) + SDL_abs(event.motion.yrel);
+                }
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 SDL_GameControllerOpen(event.cdevice.which);  // one that cannot be opened is not read
