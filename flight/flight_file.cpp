@@ -113,6 +113,12 @@ bool parseFlight(const std::string& text, const std::string& name, Flight* fligh
 
 std::string flightHeader() { return "# sponge flight: frame p0 p1 p2 a1 a2 single raw\n"; }
 
+bool appendKey(std::vector<FlightKey>* keys, const FlightKey& key) {
+    if (!keys->empty() && keys->back().frame >= key.frame) return false;
+    keys->push_back(key);
+    return true;
+}
+
 std::string flightText(const std::vector<FlightKey>& keys) {
     std::string text = flightHeader();
     for (const FlightKey& key : keys) text += flightLine(key.frame, key.pose, key.raw);

@@ -56,5 +56,9 @@ std::string flightHeader();
 // One pose as a line of a flight file, newline included, raw marking a frame drawn raw.
 std::string flightLine(int frame, const CameraPose& pose, bool raw);
 
+// Adds key after the last of keys, keeping the frames increasing; false (nothing added) when
+// its frame is not after the last one's.
+bool appendKey(std::vector<FlightKey>* keys, const FlightKey& key);
+
 // A whole flight file of these keys, header first.
 std::string flightText(const std::vector<FlightKey>& keys);

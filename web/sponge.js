@@ -471,18 +471,23 @@
     linkToFrameShown();
   }
 
-  // The pose of the frame on the canvas as a flight file's fields (frame p0 p1 p2 a1 a2
-  // single), or null before the first.
+  // The frame on the canvas and its pose, a flight file's fields (p0 p1 p2 a1 a2 single):
+  // { frame, pose }, or null before the first.
   function poseShown() {
     const line = session ? module.UTF8ToString(module._spongePoseLine(session)) : "";
-    return line ? line.split(" ") : null;
+    if (!line) return null;
+    const fields = line.split(" ");
+    return { frame: Number(fields[0]), pose: fields.slice(1, 7) };
   }
+
+  // Free flight steers the camera: its pose is the view's own, not a flight's.
+  const freeFlying = () => flying() && !flight;
 
   // The address says which frame is on the canvas, and in free flight its pose: a link to it.
   function linkToFrameShown() {
-    const fields = poseShown();
-    if (!fields) return;
-    followInUrl({ from: null, frame: fields[0], pose: flying() && !flight ? fields.slice(1, 7).join(",") : null });
+    const shown = poseShown();
+    if (!shown) return;
+    followInUrl({ from: null, frame: String(shown.frame), pose: freeFlying() ? shown.pose.join(",") : null });
   }
 
   function startRunning() {
@@ -504,6 +509,15 @@
   }
 
   // The flight for the session to fly; "" or why it was refused.
+  // call(at) with the flight file's line "frame p0 p1 p2 a1 a2 single" at at in the module's
+  // heap; 0 when the heap has no room for it.
+  function withPoseLine(frame, pose, call) {
+    const at = heapString(`${frame} ${pose}`);
+    const result = at ? call(at) : 0;
+    module._free(at);
+    return result;
+  }
+
   function loadFlight(text, name) {
     const textAt = heapString(text), nameAt = heapString(name);
     const refused = textAt && nameAt ? module.UTF8ToString(module._spongeLoadFlight(session, textAt, nameAt))
@@ -539,9 +553,8 @@
     // otherwise: the frames before it are bracketed, not drawn (animate runs the warm-up);
     // free flight takes the camera once it is done.
     if (settings.pose) {
-      const lineAt = heapString(`${settings.from} ${settings.pose}`);
-      const opened = lineAt && module._spongeOpenAt(session, settings.from, lineAt);
-      module._free(lineAt);
+      const opened = withPoseLine(settings.from, settings.pose,
+                                  (at) => module._spongeOpenAt(session, settings.from, at));
       if (!opened) return `pose: cannot fly from '${settings.pose}'`;
       frame = settings.from - 1;
       frameNumber.textContent = String(frame);
@@ -626,11 +639,11 @@
   // Another size, going on from the frame on the canvas: in free flight from its pose (the
   // next frame drawn raw, as a link's), else from the next frame exactly.
   function resizeKeepingPlace(size) {
-    const fields = poseShown();
+    const shown = poseShown();
     Object.assign(settings, sizeOf(size));
-    if (fields && Number(fields[0]) < lastFrame) {
-      settings.from = Number(fields[0]) + 1;
-      settings.pose = flying() && !flight ? fields.slice(1, 7).join(" ") : "";
+    if (shown && shown.frame < lastFrame) {
+      settings.from = shown.frame + 1;
+      settings.pose = freeFlying() ? shown.pose.join(" ") : "";
     }
     showSizes();
     running = false;
@@ -870,13 +883,13 @@
   }
 
   function storeBookmark(number) {
-    const fields = poseShown();
-    if (!fields) return;
+    const shown = poseShown();
+    if (!shown) return;
     const kept = bookmarks();
-    kept[number] = { frame: Number(fields[0]), pose: fields.slice(1, 7).join(" ") };
+    kept[number] = { frame: shown.frame, pose: shown.pose.join(" ") };
     try {
       localStorage.setItem("sponge-bookmarks", JSON.stringify(kept));
-      notice.textContent = `bookmark ${number}: frame ${fields[0]} (Shift+${number} comes back)`;
+      notice.textContent = `bookmark ${number}: frame ${shown.frame} (Shift+${number} comes back)`;
     } catch {
       notice.textContent = `bookmark ${number}: the browser keeps no storage for this page`;
     }
@@ -888,9 +901,7 @@
     const mark = bookmarks()[number];
     if (!session || !mark || typeof mark.pose !== "string") return;
     if (!flying()) setFly(true);
-    const lineAt = heapString(`1 ${mark.pose}`);
-    const jumped = lineAt && module._spongeJump(session, lineAt);
-    module._free(lineAt);
+    const jumped = withPoseLine(1, mark.pose, (at) => module._spongeJump(session, at));
     notice.textContent = jumped ? `bookmark ${number}` : `bookmark ${number} holds no pose`;
   }
 

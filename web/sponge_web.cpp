@@ -68,9 +68,7 @@ struct WebSession {
     std::string text;                  // what spongeFlightText and spongeLoadFlight hand back
     // What the next frame takes besides the page's input: a jump to a bookmark or a link's
     // pose, drawn raw for a link.
-    bool jumpNext = false;
-    CameraPose jumpPose = {};
-    bool rawNext = false;
+    FrameInput next;
     std::vector<FlightKey> keyframes;  // K's
     FrameRequest shownLast = {};         // the frame finished last, on the canvas (frame 0: none)
 };
@@ -297,12 +295,10 @@ EMSCRIPTEN_KEEPALIVE const int* spongeGamepad(double leftX, double leftY, double
 // the frame's FlightInput. Returns its number; spongeFrameContinue draws it.
 EMSCRIPTEN_KEEPALIVE int spongeFrameBegin(WebSession* s, int spaceHeld, int controls, int dragX, int dragY,
                                           int wheel) {
-    FrameInput input;
-    input.spaceHeld = spaceHeld != 0 || s->rawNext;
+    FrameInput input = s->next;
+    input.spaceHeld = input.spaceHeld || spaceHeld != 0;
     input.flight = {static_cast<uint32_t>(controls), dragX, dragY, wheel};
-    input.jump = s->jumpNext;
-    input.jumpPose = s->jumpPose;
-    s->jumpNext = s->rawNext = false;
+    s->next = FrameInput{};
     s->inHand = nextFrame(&s->animation, input);
     s->nextRow = 0;
     return s->inHand.frame;
@@ -375,8 +371,8 @@ EMSCRIPTEN_KEEPALIVE int spongeOpenAt(WebSession* s, int frame, const char* line
     recordFramesBefore(s, frame);
     startAt(&s->animation, frame);
     flyFrom(&s->animation, frame);
-    s->jumpNext = s->rawNext = true;
-    s->jumpPose = pose;
+    s->next.jump = s->next.spaceHeld = true;
+    s->next.jumpPose = pose;
     return 1;
 }
 
@@ -385,8 +381,8 @@ EMSCRIPTEN_KEEPALIVE int spongeOpenAt(WebSession* s, int frame, const char* line
 EMSCRIPTEN_KEEPALIVE int spongeJump(WebSession* s, const char* line) {
     CameraPose pose;
     if (!poseOfLine(line, &pose)) return 0;
-    s->jumpNext = true;
-    s->jumpPose = pose;
+    s->next.jump = true;
+    s->next.jumpPose = pose;
     return 1;
 }
 
@@ -405,9 +401,7 @@ EMSCRIPTEN_KEEPALIVE const char* spongePoseLine(WebSession* s) {
 // there are.
 EMSCRIPTEN_KEEPALIVE int spongeKeyframe(WebSession* s) {
     const FrameRequest& shown = s->shownLast;
-    if (shown.frame > 0 && (s->keyframes.empty() || s->keyframes.back().frame < shown.frame)) {
-        s->keyframes.push_back(FlightKey{shown.frame, shown.pose, false});
-    }
+    if (shown.frame > 0) appendKey(&s->keyframes, FlightKey{shown.frame, shown.pose, false});
     return static_cast<int>(s->keyframes.size());
 }
 

@@ -36,8 +36,7 @@ std::string keyframesPath(const std::string& recordPath, int firstFrame) {
 
 bool addKeyframe(std::vector<FlightKey>* keys, int frame, const CameraPose& pose, const std::string& path,
                  std::string* error) {
-    if (!keys->empty() && keys->back().frame >= frame) return true;
-    keys->push_back(FlightKey{frame, pose, false});
+    if (!appendKey(keys, FlightKey{frame, pose, false})) return true;
     std::string reason;
     if (writeWholeFile(path, flightText(*keys), &reason)) return true;
     *error = "K: cannot write " + ::quoted(path) + ": " + reason;
