@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "hwy/highway.h"
 #include "render/traverse.h"
@@ -58,6 +59,11 @@ HWY_INLINE uint32_t MaskBits(DF df, hn::Mask<DF> mask) {
 // slower).
 constexpr int LANE_GROUPS = 3;
 
+// Levels examined by a lane before the group's steps: a step costs about as much as two levels,
+// and a lane that finds an empty cell idles for the rest of them. Three measured best on
+// AVX3_DL (+15 % over one), AVX2 (the same) and WebAssembly (+11 %); two and four were slower.
+constexpr int LEVELS = 3;
+
 // "a when b > a, else b": traverseSponge's choice of the smaller exit candidate, where a
 // false comparison (NaN included) and equal values (signed zeros included) give b. The
 // x86 minimum instruction is defined as exactly that; Highway's Min elsewhere is not.
@@ -92,18 +98,18 @@ constexpr LaneRanks laneRanks() {
 inline constexpr LaneRanks LANE_RANKS = laneRanks();
 
 // Finishes, with the scalar traversal, the rays of the lanes in far, which the vectors cannot
-// carry on exactly. Each goes on from the state it has after iteration lastTick: at p,
-// restarting at the top level, with the exit parameter in exit and the iterations up to its
-// deadline left. Its result goes to its slot, and the lane is frozen (h 0) with nothing more
-// to write. Cold: no eye ray of a frame gets here unless a direction component is 0.
+// carry on exactly. Each goes on from the state it has after its last step: at p, restarting
+// at the top level, with the exit parameter in exit and the iterations it has left. Its
+// result goes to its slot, and the lane is frozen (h 0) with nothing more to write. Cold: no
+// eye ray of a frame gets here unless a direction component is 0.
 template <class DF>
 HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLanes(DF())],
                                  const float (*origin)[hn::MaxLanes(DF())], const float (*dir)[hn::MaxLanes(DF())],
-                                 const float* exit, const int32_t* deadline, int32_t* slot, float* h,
-                                 int32_t lastTick, int32_t singleAxis, const RayQueue& q) {
+                                 const float* exit, const int32_t* iterationsLeft, int32_t* slot, float* h,
+                                 int32_t singleAxis, const RayQueue& q) {
     for (uint32_t bits = MaskBits(df, far); bits != 0; bits &= bits - 1) {
         const int j = __builtin_ctz(bits);
-        const int32_t left = deadline[j] - lastTick;
+        const int32_t left = iterationsLeft[j];
         if (left <= 0) continue;  // its budget is spent: it stops here like any other lane
         const float start[3] = {origin[0][j], origin[1][j], origin[2][j]};
         const float d[3] = {dir[0][j], dir[1][j], dir[2][j]};
@@ -133,8 +139,8 @@ HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLane
 // digits are 1" is the bitwise majority of the three digits tested on that bit.
 //
 // Only the fractions, the one chain of dependent operations from step to step, and the exit
-// parameter stay in registers; position and h are in memory, off that chain, so that three
-// groups fit in sixteen registers. A lane that does not step moves by d x 0: its direction
+// parameter stay in registers; position, h and the budget are in memory, off that chain, so
+// that three groups fit in sixteen registers. A lane that does not step moves by d x 0: its direction
 // is finite, so its position stays as it is (but for the sign of a zero, which no result
 // sees: positions enter results only through |p| and squared differences). The exit
 // parameter is blended, not stored under a mask: masked stores are slow on AMD's processors.
@@ -186,12 +192,8 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     alignas(64) float faceStore[GROUPS][3][MAX_LANES];  // 1 when d > 0, else 0
     alignas(64) float originStore[GROUPS][3][MAX_LANES];
     alignas(64) float exitStore[GROUPS][MAX_LANES];
-    // The budget as the step number on which it runs out: one comparison per step
-    // instead of a decrement, a comparison and a store.
-    alignas(64) int32_t deadlineStore[GROUPS][MAX_LANES];
+    alignas(64) int32_t leftStore[GROUPS][MAX_LANES];  // iterations left of the budget
     alignas(64) int32_t slotStore[GROUPS][MAX_LANES];  // the queue index of each lane's result
-    int32_t tick = 0;                  // steps taken so far
-    int32_t nextDeadline[GROUPS];      // no later than the earliest deadline of a group's lanes
 
     auto fraction = [](VF x) {
         const VF a = hn::Abs(x);
@@ -223,9 +225,9 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         hn::Store(fraction(o1), df, sharedFraction[1]);
         hn::Store(fraction(o2), df, sharedFraction[2]);
     }
-    auto finishFar = [&](int i, MF far, int32_t lastTick) {
-        FinishFarLanes(df, far, pStore[i], originStore[i], dirStore[i], exitStore[i], deadlineStore[i], slotStore[i],
-                       hStore[i], lastTick, SINGLE_AXIS ? 1 : 0, q);
+    auto finishFar = [&](int i, MF far) {
+        FinishFarLanes(df, far, pStore[i], originStore[i], dirStore[i], exitStore[i], leftStore[i], slotStore[i],
+                       hStore[i], SINGLE_AXIS ? 1 : 0, q);
     };
 
     // Every lane starts frozen with nothing to write: the first pass fills them all.
@@ -239,8 +241,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         }
         hn::Store(zero, df, hStore[i]);
         hn::Store(zero, df, exitStore[i]);
-        hn::Store(hn::Set(di, INT32_MAX), di, deadlineStore[i]);
-        nextDeadline[i] = INT32_MAX;
+        hn::Store(hn::Zero(di), di, leftStore[i]);
         hn::Store(scratch, di, slotStore[i]);
         g.fr0 = g.fr1 = g.fr2 = g.exit = zero;
     };
@@ -318,15 +319,8 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         hn::Store(hn::IfThenElse(take, one, hn::Load(df, hStore[i])), df, hStore[i]);
         g.exit = hn::IfThenZeroElse(take, g.exit);
         hn::Store(g.exit, df, exitStore[i]);
-        // The next step is number tick; the budget runs out on the last of its steps.
-        const int32_t newDeadline = tick + TRAVERSAL_BUDGET - 1;
-        hn::Store(hn::IfThenElse(takeI, hn::Set(di, newDeadline),
-                                 hn::IfThenElse(hn::RebindMask(di, frozen), hn::Set(di, INT32_MAX),
-                                                hn::Load(di, deadlineStore[i]))),
-                  di, deadlineStore[i]);
-        // The new rays' deadline is the latest of all; an old one of a frozen lane may stay
-        // behind, which only costs a look at the lanes on its tick.
-        nextDeadline[i] = std::min(nextDeadline[i], newDeadline);
+        hn::Store(hn::IfThenElse(takeI, hn::Set(di, TRAVERSAL_BUDGET), hn::Load(di, leftStore[i])), di,
+                  leftStore[i]);
         const VI slot = hn::Load(di, slotStore[i]);
         hn::Store(hn::IfThenElse(takeI, hn::Add(hn::Set(di, next), rank),
                                  hn::IfThenElse(hn::RebindMask(di, frozen), scratch, slot)),
@@ -344,70 +338,106 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             (void)o0, (void)o1, (void)o2;
         }
         const MF far = hn::AndNot(hn::Lt(size, exactBelow), take);
-        if (HWY_UNLIKELY(!hn::AllFalse(df, far))) finishFar(i, far, tick - 1);
+        if (HWY_UNLIKELY(!hn::AllFalse(df, far))) finishFar(i, far);
     };
 
-    // One iteration of traverseSponge for every lane; `running` is h > 0.003. Frozen
-    // lanes fail that test, so nothing they report (position, exit parameter) changes.
-    auto step = [&](Fractions& g, int i, VI now) {
-        const MF running = g.running;
-        const VF h = hn::Mul(hn::Load(df, hStore[i]), third);
-        const VF f0 = hn::Mul(g.fr0, three);
-        const VF f1 = hn::Mul(g.fr1, three);
-        const VF f2 = hn::Mul(g.fr2, three);
-        const VF digit0 = hn::Trunc(f0);
-        const VF digit1 = hn::Trunc(f1);
-        const VF digit2 = hn::Trunc(f2);
-        const VF g0 = hn::Sub(f0, digit0);
-        const VF g1 = hn::Sub(f1, digit1);
-        const VF g2 = hn::Sub(f2, digit2);
-        const VI b0 = hn::BitCast(di, digit0);
-        const VI b1 = hn::BitCast(di, digit1);
-        const VI b2 = hn::BitCast(di, digit2);
-        const VI majority = hn::OrAnd(hn::And(b0, b1), b2, hn::Or(b0, b1));
-        // Bit 23 to the sign: a comparison with zero needs no constant.
-        const MF middle = hn::RebindMask(df, hn::Lt(hn::ShiftLeft<8>(majority), hn::Zero(di)));
-        const MF empty = hn::And(running, middle);
+    // LEVELS iterations of traverseSponge for every lane, each step deferred to the end: a lane
+    // goes down as many levels as it can, stops at the first empty cell (its fractions and h
+    // those of that level) and steps past it after the last level, so that one step serves
+    // several levels. `running` is h > 0.003 as of the start; frozen lanes fail it, so nothing
+    // they report (position, exit parameter) changes. A lane whose budget runs out examines no
+    // further level and is frozen after its step, if it has one.
+    //
+    // Only a lane with fewer iterations left than LEVELS can run out within the levels; while no
+    // running lane of the group is that near, a lane's iterations are counted once, after them:
+    // LEVELS, or fewer for a lane that found an empty cell (one that stopped at the threshold
+    // is frozen, its count no longer looked at).
+    // (Inlined by force, as is the step: a lambda left out of line keeps the fractions in memory.)
+    auto levels = [&](Fractions& g, VF& h, VI& left, MF& stepping, auto checkBudget)
+                      HWY_ATTR __attribute__((always_inline)) {
+        MF active = g.running;
+        VI unused = hn::Zero(di);  // levels not examined by lanes that found an empty cell
+#pragma GCC unroll 8
+        for (int level = 0; level < LEVELS; ++level) {
+            if constexpr (checkBudget.value) {
+                active = hn::And(active, hn::RebindMask(df, hn::Gt(left, hn::Zero(di))));
+                // A true mask lane is -1.
+                left = hn::Add(left, hn::VecFromMask(di, hn::RebindMask(di, active)));
+            }
+            const VF hNext = hn::Mul(h, third);
+            h = hn::IfThenElse(active, hNext, h);
+            const VF f0 = hn::Mul(g.fr0, three);
+            const VF f1 = hn::Mul(g.fr1, three);
+            const VF f2 = hn::Mul(g.fr2, three);
+            const VF digit0 = hn::Trunc(f0);
+            const VF digit1 = hn::Trunc(f1);
+            const VF digit2 = hn::Trunc(f2);
+            g.fr0 = hn::IfThenElse(active, hn::Sub(f0, digit0), g.fr0);
+            g.fr1 = hn::IfThenElse(active, hn::Sub(f1, digit1), g.fr1);
+            g.fr2 = hn::IfThenElse(active, hn::Sub(f2, digit2), g.fr2);
+            const VI b0 = hn::BitCast(di, digit0);
+            const VI b1 = hn::BitCast(di, digit1);
+            const VI b2 = hn::BitCast(di, digit2);
+            const VI majority = hn::OrAnd(hn::And(b0, b1), b2, hn::Or(b0, b1));
+            // Bit 23 to the sign: a comparison with zero needs no constant.
+            const MF middle = hn::RebindMask(df, hn::Lt(hn::ShiftLeft<8>(majority), hn::Zero(di)));
+            const MF empty = hn::And(active, middle);
+            stepping = hn::Or(stepping, empty);
+            if constexpr (!checkBudget.value) {
+                if (level + 1 < LEVELS) {
+                    unused = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, LEVELS - 1 - level), unused);
+                }
+            }
+            active = hn::AndNot(middle, hn::And(active, hn::Gt(hNext, threshold)));
+        }
+        if constexpr (!checkBudget.value) {
+            left = hn::IfThenElse(hn::RebindMask(di, g.running), hn::Add(hn::Sub(left, hn::Set(di, LEVELS)), unused),
+                                  left);
+        }
+    };
+
+    auto step = [&](Fractions& g, int i) HWY_ATTR __attribute__((always_inline)) {
+        VF h = hn::Load(df, hStore[i]);
+        VI left = hn::Load(di, leftStore[i]);
+        MF stepping = hn::FirstN(df, 0);
+        const MF near = hn::And(g.running, hn::RebindMask(df, hn::Lt(left, hn::Set(di, LEVELS))));
+        if (HWY_UNLIKELY(!hn::AllFalse(df, near))) {
+            levels(g, h, left, stepping, std::true_type());
+        } else {
+            levels(g, h, left, stepping, std::false_type());
+        }
+        hn::Store(left, di, leftStore[i]);
 
         // (b - g) / d with g = |f - digit|, which is f - digit itself.
         VF t;
         if constexpr (SINGLE_AXIS) {
-            t = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g0), hn::Load(df, dirStore[i][0]));
+            t = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g.fr0), hn::Load(df, dirStore[i][0]));
         } else {
-            const VF e0 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g0), hn::Load(df, dirStore[i][0]));
-            const VF e1 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][1]), g1), hn::Load(df, dirStore[i][1]));
-            const VF e2 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][2]), g2), hn::Load(df, dirStore[i][2]));
+            const VF e0 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g.fr0), hn::Load(df, dirStore[i][0]));
+            const VF e1 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][1]), g.fr1), hn::Load(df, dirStore[i][1]));
+            const VF e2 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][2]), g.fr2), hn::Load(df, dirStore[i][2]));
             t = KeepSmaller(df, KeepSmaller(df, e0, e1), e2);
         }
         // Zero for the lanes that do not step.
-        const VF stepLength = hn::IfThenElseZero(empty, hn::Add(hn::Mul(t, h), push));
+        const VF stepLength = hn::IfThenElseZero(stepping, hn::Add(hn::Mul(t, h), push));
         const VF p0 = hn::Add(hn::Load(df, pStore[i][0]), hn::Mul(hn::Load(df, dirStore[i][0]), stepLength));
         const VF p1 = hn::Add(hn::Load(df, pStore[i][1]), hn::Mul(hn::Load(df, dirStore[i][1]), stepLength));
         const VF p2 = hn::Add(hn::Load(df, pStore[i][2]), hn::Mul(hn::Load(df, dirStore[i][2]), stepLength));
         hn::Store(p0, df, pStore[i][0]);
         hn::Store(p1, df, pStore[i][1]);
         hn::Store(p2, df, pStore[i][2]);
-        // Stepped lanes restart at the top level, at their new position; the others go down.
-        g.fr0 = hn::IfThenElse(empty, fraction(p0), g0);
-        g.fr1 = hn::IfThenElse(empty, fraction(p1), g1);
-        g.fr2 = hn::IfThenElse(empty, fraction(p2), g2);
-        g.exit = hn::IfThenElse(empty, t, g.exit);
-        hn::Store(hn::IfThenElse(empty, one, h), df, hStore[i]);
-        const MF far = hn::AndNot(within(p0, p1, p2), empty);
+        // Stepped lanes restart at the top level, at their new position; the others go on down.
+        g.fr0 = hn::IfThenElse(stepping, fraction(p0), g.fr0);
+        g.fr1 = hn::IfThenElse(stepping, fraction(p1), g.fr1);
+        g.fr2 = hn::IfThenElse(stepping, fraction(p2), g.fr2);
+        g.exit = hn::IfThenElse(stepping, t, g.exit);
+        // A spent budget freezes the lane (a frozen one, too, which changes nothing).
+        const MF spent = hn::RebindMask(df, hn::Eq(left, hn::Zero(di)));
+        hn::Store(hn::IfThenZeroElse(spent, hn::IfThenElse(stepping, one, h)), df, hStore[i]);
+        const MF far = hn::AndNot(within(p0, p1, p2), stepping);
         if (HWY_UNLIKELY(!hn::AllFalse(df, far))) {
             hn::Store(g.exit, df, exitStore[i]);
-            finishFar(i, far, tick);
-        }
-        // A spent budget stops the ray after this iteration's work: freeze it. Rare, so
-        // the lanes are only looked at on the earliest deadline of the group.
-        if (HWY_UNLIKELY(nextDeadline[i] == tick)) {
-            const VI deadline = hn::Load(di, deadlineStore[i]);
-            const auto due = hn::Eq(deadline, now);
-            hn::Store(hn::IfThenElse(hn::And(running, hn::RebindMask(df, due)), zero, hn::Load(df, hStore[i])), df,
-                      hStore[i]);
-            const VI later = hn::IfThenElse(due, hn::Set(di, INT32_MAX), deadline);
-            hn::Store(later, di, deadlineStore[i]);
-            nextDeadline[i] = hn::GetLane(hn::MinOfLanes(di, later));
+            finishFar(i, far);
         }
     };
 
@@ -448,10 +478,8 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             for (int i = 0; i < GROUPS; ++i) flush(g[i], i, hn::Not(g[i].running));
             break;
         }
-        const VI now = hn::Set(di, tick);
 #pragma GCC unroll 8
-        for (int i = 0; i < GROUPS; ++i) step(g[i], i, now);
-        ++tick;
+        for (int i = 0; i < GROUPS; ++i) step(g[i], i);
     }
 }
 
