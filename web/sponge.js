@@ -108,7 +108,7 @@
 
   function settingsOf(params) {
     const settings = { filter: "cross", width: 240, height: 180, frames: LARGEST_FRAME, from: 1, rawFirst: 0,
-                       rawLast: 0, plain: false, per: 1, pace: "60", fly: false, flight: "", play: true, pose: "",
+                       rawLast: 0, plain: false, present: "2d", per: 1, pace: "60", fly: false, flight: "", play: true, pose: "",
                        camera: "perspective", fov: 180, stereo: "none", eyeDistance: Number(DEFAULT_EYE_DISTANCE) };
     const text = (name) => params.get(name);
     if (params.has("filter")) {
@@ -164,6 +164,10 @@
     if (params.has("path")) {
       if (text("path") !== "plain" && text("path") !== "fast") throw badParameter("path", "plain or fast", text("path"));
       settings.plain = text("path") === "plain";
+    }
+    if (params.has("present")) {
+      if (text("present") !== "2d" && text("present") !== "webgl") throw badParameter("present", "2d or webgl", text("present"));
+      settings.present = text("present");
     }
     if (params.has("per")) settings.per = wholeNumber("per", text("per"), 1, 1000, "frames per animation frame, 1 to 1000");
     if (params.has("pace")) {
@@ -237,15 +241,85 @@
   }
 
   // The frame on the canvas on screen, enlarged by the module (the browser's own nearest
-  // sampling does not keep to the pixel-centre rule at every size).
+  // sampling does not keep to the pixel-centre rule at every size), or with present=webgl by
+  // a WebGL2 shader that keeps the same rule in whole numbers.
   function present() {
     if (!session) return;
+    if (settings.present === "webgl") {
+      if (gl || webglSetUp()) {
+        presentWebgl();
+        return;
+      }
+      notice.textContent = "this browser has no WebGL2: present=webgl falls back to the 2d canvas";
+      settings.present = "2d";
+    }
     const at = module._spongeShow(session, view.width, view.height);
     if (!at) {
       notice.textContent = `not enough memory to show the frame at ${view.width}x${view.height}`;
       return;
     }
     view.getContext("2d").putImageData(new ImageData(heapBytes(at, view.width * view.height * 4), view.width, view.height), 0, 0);
+  }
+
+  // The frame's words uploaded as a texture of bytes B, G, R, 0 (little-endian 0x00RRGGBB) at
+  // the frame's size; each device pixel takes texel floor((2x + 1) w / 2W), as scaleFrame does.
+  let gl = null, glTexture = null, glSizes = null;
+  const VERTEX_SHADER = `#version 300 es
+    void main() {
+      vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+      gl_Position = vec4(corner * 4.0 - 1.0, 0.0, 1.0);
+    }`;
+  const FRAGMENT_SHADER = `#version 300 es
+    precision highp float;
+    precision highp int;
+    uniform highp usampler2D frame;
+    uniform uvec4 sizes;  // frame width, height; canvas width, height
+    out vec4 colour;
+    void main() {
+      uint x = uint(gl_FragCoord.x), y = sizes.w - 1u - uint(gl_FragCoord.y);
+      uvec4 t = texelFetch(frame, ivec2((2u * x + 1u) * sizes.x / (2u * sizes.z),
+                                        (2u * y + 1u) * sizes.y / (2u * sizes.w)), 0);
+      colour = vec4(vec3(t.zyx) / 255.0, 1.0);
+    }`;
+  function webglSetUp() {
+    gl = view.getContext("webgl2", { preserveDrawingBuffer: true, antialias: false, alpha: false });
+    if (!gl) return false;
+    const shader = (type, source) => {
+      const made = gl.createShader(type);
+      gl.shaderSource(made, source);
+      gl.compileShader(made);
+      if (!gl.getShaderParameter(made, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(made));
+      return made;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX_SHADER));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT_SHADER));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+    gl.useProgram(program);
+    glSizes = gl.getUniformLocation(program, "sizes");
+    gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
+    glTexture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, glTexture);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    return true;
+  }
+  let glFrameSize = "";
+  function presentWebgl() {
+    const width = settings.width, height = settings.height;
+    const at = module._spongeShownWords(session);
+    const bytes = module.HEAPU8.subarray(at, at + width * height * 4);
+    if (glFrameSize !== `${width}x${height}`) {
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8UI, width, height, 0, gl.RGBA_INTEGER, gl.UNSIGNED_BYTE, bytes);
+      glFrameSize = `${width}x${height}`;
+    } else {
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA_INTEGER, gl.UNSIGNED_BYTE, bytes);
+    }
+    gl.viewport(0, 0, view.width, view.height);
+    gl.uniform4ui(glSizes, width, height, view.width, view.height);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
   }
 
   // Bytes of the module's memory for an ImageData, which cannot hold a view of shared memory

@@ -444,6 +444,10 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* spongeRgba(WebSession* s) {
     return reinterpret_cast<const uint8_t*>(s->rgba.data());
 }
 
+// The current frame's words (0x00RRGGBB) at its render size, for a presenter that enlarges
+// it itself.
+EMSCRIPTEN_KEEPALIVE const uint32_t* spongeShownWords(WebSession* s) { return shownPixels(s); }
+
 // The current frame enlarged (or reduced) to width x height as RGBA bytes, each pixel the
 // frame pixel under its centre: the window host's own rule, not the browser's. Null when the
 // memory cannot be had.

@@ -117,7 +117,12 @@ function checkFit() {
     return `CSS ${cssW}x${cssH} at ratio ${dpr} is not ${vw}x${vh} device pixels`;
   }
   const small = frame.getContext("2d").getImageData(0, 0, fw, fh).data;
-  const big = view.getContext("2d").getImageData(0, 0, vw, vh).data;
+  // Copied whole onto a canvas of its size, whatever context draws it (2d or WebGL2).
+  const copy = document.createElement("canvas");
+  copy.width = vw;
+  copy.height = vh;
+  copy.getContext("2d").drawImage(view, 0, 0);
+  const big = copy.getContext("2d").getImageData(0, 0, vw, vh).data;
   for (let y = 0; y < vh; ++y) {
     const sy = Math.floor(((2 * y + 1) * fh) / (2 * vh));
     for (let x = 0; x < vw; ++x) {
@@ -150,6 +155,18 @@ describe("the canvas fits the screen", () => {
         await page.close();
       });
     }
+  }
+
+  // The WebGL2 presenter keeps the same rule, also from the threaded module's shared memory.
+  for (const [name, site] of [["single-threaded", () => plain], ["threaded", () => isolated]]) {
+    test(`present=webgl, ${name} module, ratio 2 and a size of odd sides`, async () => {
+      const { page, errors } = await openPage(site(), "frames=20&per=10&size=97x61&present=webgl",
+                                              { viewport: { width: 1280, height: 800 }, dpr: 2 });
+      await waitForState(page, "stopped");
+      assert.equal(await page.evaluate(checkFit), "");
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
   }
 
   test("4K in device pixels (1920 x 1080 at ratio 2), and a rotation", async () => {
@@ -712,7 +729,7 @@ const BAD = [
   ["filter=blur", "filter"], ["filter=constructor", "filter"], ["filter=__proto__", "filter"],
   ["filter=toString", "filter"], ["filter=valueOf", "filter"], ["filter=hasOwnProperty", "filter"],
   ["frames=0", "frames"], ["frames=1e3", "frames"], ["from=0", "from"], ["frames=10&from=11", "from"], ["raw=5-3", "raw"], ["raw=7", "raw"], ["path=gpu", "path"],
-  ["per=0", "per"], ["pace=30", "pace"], ["fly=yes", "fly"], ["flight=missing.flight", "flight"],
+  ["per=0", "per"], ["pace=30", "pace"], ["present=gl", "present"], ["fly=yes", "fly"], ["flight=missing.flight", "flight"],
   ["camera=fish", "camera"], ["camera=fisheye&size=240x180", "size"], ["camera=fisheye&fov=0", "fov"],
   ["fov=90", "fov"], ["stereo=top-bottom&size=240x181", "size"], ["eye-distance=0.1", "eye-distance"],
   ["stereo=3d", "stereo"], ["from=3&frame=3", "frame"], ["frame=0", "frame"], ["pose=1,2,3", "pose"],
