@@ -140,9 +140,9 @@ HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLane
 //
 // Only the fractions, the one chain of dependent operations from step to step, and the exit
 // parameter stay in registers; position, h and the budget are in memory, off that chain, so
-// that three groups fit in sixteen registers. A lane that does not step moves by d x 0: its direction
-// is finite, so its position stays as it is (but for the sign of a zero, which no result
-// sees: positions enter results only through |p| and squared differences). The exit
+// that three groups fit in sixteen registers. A lane that does not step moves by d x 0: its
+// direction is finite, so its position stays as it is (but for the sign of a zero, which no
+// result sees: positions enter results only through |p| and squared differences). The exit
 // parameter is blended, not stored under a mask: masked stores are slow on AMD's processors.
 template <bool SINGLE_AXIS, bool SHARED_ORIGIN>
 HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {

@@ -263,7 +263,7 @@
 
   // The frame's words uploaded as a texture of bytes B, G, R, 0 (little-endian 0x00RRGGBB) at
   // the frame's size; each device pixel takes texel floor((2x + 1) w / 2W), as scaleFrame does.
-  let gl = null, glTexture = null, glSizes = null;
+  let gl = null, glSizes = null, glFrameSize = "";
   const VERTEX_SHADER = `#version 300 es
     void main() {
       vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
@@ -299,14 +299,13 @@
     gl.useProgram(program);
     glSizes = gl.getUniformLocation(program, "sizes");
     gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
-    glTexture = gl.createTexture();
-    gl.bindTexture(gl.TEXTURE_2D, glTexture);
+    // The one texture, bound for good.
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     return true;
   }
-  let glFrameSize = "";
   function presentWebgl() {
     const width = settings.width, height = settings.height;
     const at = module._spongeShownWords(session);
@@ -582,7 +581,6 @@
     return at;
   }
 
-  // The flight for the session to fly; "" or why it was refused.
   // call(at) with the flight file's line "frame p0 p1 p2 a1 a2 single" at at in the module's
   // heap; 0 when the heap has no room for it.
   function withPoseLine(frame, pose, call) {
@@ -592,6 +590,7 @@
     return result;
   }
 
+  // The flight for the session to fly; "" or why it was refused.
   function loadFlight(text, name) {
     const textAt = heapString(text), nameAt = heapString(name);
     const refused = textAt && nameAt ? module.UTF8ToString(module._spongeLoadFlight(session, textAt, nameAt))
