@@ -72,9 +72,49 @@ HWY_INLINE hn::Vec<DF> KeepSmaller(DF df, hn::Vec<DF> a, hn::Vec<DF> b) {
 #if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
     (void)df;
     return hn::Min(a, b);
+#elif HWY_TARGET == HWY_WASM
+    // pmin(x, y) is "y when y < x, else x", one x86 minimum instruction where a compare and a
+    // select are two to four.
+    (void)df;
+    return hn::Vec<DF>{wasm_f32x4_pmin(b.raw, a.raw)};
 #else
     (void)df;
     return hn::IfThenElse(hn::Gt(b, a), a, b);
+#endif
+}
+
+// The lanes of active whose cell is empty: at least two of the digits (0, 1 or 2 as floats) are
+// 1. Of those values only 1.0f has bit 23 set, so the test is the bitwise majority of the three
+// digits on that bit.
+template <class DF>
+HWY_INLINE hn::Mask<DF> EmptyCells(DF df, hn::Mask<DF> active, hn::Vec<DF> digit0, hn::Vec<DF> digit1,
+                                   hn::Vec<DF> digit2) {
+#if HWY_TARGET <= HWY_AVX3
+    // One ternary-logic majority and one test under the mask, where the steps below are five
+    // operations and a mask And.
+    (void)df;
+    const __m512i majority = _mm512_ternarylogic_epi32(
+        _mm512_castps_si512(digit0.raw), _mm512_castps_si512(digit1.raw), _mm512_castps_si512(digit2.raw), 0xE8);
+    return hn::Mask<DF>{_mm512_mask_test_epi32_mask(active.raw, majority, _mm512_set1_epi32(1 << 23))};
+#else
+    const hn::RebindToSigned<DF> di;
+    const auto b0 = hn::BitCast(di, digit0);
+    const auto b1 = hn::BitCast(di, digit1);
+    const auto b2 = hn::BitCast(di, digit2);
+    const auto majority = hn::OrAnd(hn::And(b0, b1), b2, hn::Or(b0, b1));
+    // Bit 23 to the sign: a comparison with zero needs no constant.
+    return hn::And(active, hn::RebindMask(df, hn::Lt(hn::ShiftLeft<8>(majority), hn::Zero(di))));
+#endif
+}
+
+// The lanes of active where a > b.
+template <class DF>
+HWY_INLINE hn::Mask<DF> GreaterWithin(DF df, hn::Mask<DF> active, hn::Vec<DF> a, hn::Vec<DF> b) {
+    (void)df;
+#if HWY_TARGET <= HWY_AVX3
+    return hn::Mask<DF>{_mm512_mask_cmp_ps_mask(active.raw, a.raw, b.raw, _CMP_GT_OQ)};
+#else
+    return hn::And(active, hn::Gt(a, b));
 #endif
 }
 
@@ -134,9 +174,6 @@ HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLane
 // position reaches that (|p0| + |p1| + |p2| >= 2^31, or NaN) leaves the vector and is
 // finished by the scalar traversal from where it stands, as is a ray whose direction is not
 // finite (or 2^31 or more).
-//
-// A digit is 0, 1 or 2 as a float, and of those only 1.0f has bit 23 set: "at least two
-// digits are 1" is the bitwise majority of the three digits tested on that bit.
 //
 // Only the fractions, the one chain of dependent operations from step to step, and the exit
 // parameter stay in registers; position, h and the budget are in memory, off that chain, so
@@ -375,20 +412,14 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             g.fr0 = hn::IfThenElse(active, hn::Sub(f0, digit0), g.fr0);
             g.fr1 = hn::IfThenElse(active, hn::Sub(f1, digit1), g.fr1);
             g.fr2 = hn::IfThenElse(active, hn::Sub(f2, digit2), g.fr2);
-            const VI b0 = hn::BitCast(di, digit0);
-            const VI b1 = hn::BitCast(di, digit1);
-            const VI b2 = hn::BitCast(di, digit2);
-            const VI majority = hn::OrAnd(hn::And(b0, b1), b2, hn::Or(b0, b1));
-            // Bit 23 to the sign: a comparison with zero needs no constant.
-            const MF middle = hn::RebindMask(df, hn::Lt(hn::ShiftLeft<8>(majority), hn::Zero(di)));
-            const MF empty = hn::And(active, middle);
+            const MF empty = EmptyCells(df, active, digit0, digit1, digit2);
             stepping = hn::Or(stepping, empty);
             if constexpr (!checkBudget.value) {
                 if (level + 1 < LEVELS) {
                     unused = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, LEVELS - 1 - level), unused);
                 }
             }
-            active = hn::AndNot(middle, hn::And(active, hn::Gt(hNext, threshold)));
+            active = hn::AndNot(empty, GreaterWithin(df, active, hNext, threshold));
         }
         if constexpr (!checkBudget.value) {
             left = hn::IfThenElse(hn::RebindMask(di, g.running), hn::Add(hn::Sub(left, hn::Set(di, LEVELS)), unused),
