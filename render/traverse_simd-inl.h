@@ -378,6 +378,15 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         if (HWY_UNLIKELY(!hn::AllFalse(df, far))) finishFar(i, far);
     };
 
+    // A group's state within one tick, beside its fractions.
+    struct Descent {
+        VF& h;
+        VI& left;       // iterations left of the budget
+        MF& active;     // still going down
+        MF& stepping;   // found an empty cell
+        VI& unused;     // levels not examined by lanes that found an empty cell
+    };
+
     // LEVELS iterations of traverseSponge for every lane, each step deferred to the end: a lane
     // goes down as many levels as it can, stops at the first empty cell (its fractions and h
     // those of that level) and steps past it after the last level, so that one step serves
@@ -386,57 +395,56 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     // further level and is frozen after its step, if it has one.
     //
     // Only a lane with fewer iterations left than LEVELS can run out within the levels; while no
-    // running lane of the group is that near, a lane's iterations are counted once, after them:
-    // LEVELS, or fewer for a lane that found an empty cell (one that stopped at the threshold
-    // is frozen, its count no longer looked at).
+    // running lane is that near, a lane's iterations are counted once, after them: LEVELS, or
+    // fewer for a lane that found an empty cell (one that stopped at the threshold is frozen,
+    // its count no longer looked at).
     // (Inlined by force, as is the step: a lambda left out of line keeps the fractions in memory.)
-    auto levels = [&](Fractions& g, VF& h, VI& left, MF& stepping, auto checkBudget)
-                      HWY_ATTR __attribute__((always_inline)) {
-        MF active = g.running;
-        VI unused = hn::Zero(di);  // levels not examined by lanes that found an empty cell
+    auto examine = [&](Fractions& g, Descent& s, int level, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
+        if constexpr (checkBudget.value) {
+            s.active = hn::And(s.active, hn::RebindMask(df, hn::Gt(s.left, hn::Zero(di))));
+            // A true mask lane is -1.
+            s.left = hn::Add(s.left, hn::VecFromMask(di, hn::RebindMask(di, s.active)));
+        }
+        const VF hNext = hn::Mul(s.h, third);
+        s.h = hn::IfThenElse(s.active, hNext, s.h);
+        const VF f0 = hn::Mul(g.fr0, three);
+        const VF f1 = hn::Mul(g.fr1, three);
+        const VF f2 = hn::Mul(g.fr2, three);
+        const VF digit0 = hn::Trunc(f0);
+        const VF digit1 = hn::Trunc(f1);
+        const VF digit2 = hn::Trunc(f2);
+        g.fr0 = hn::IfThenElse(s.active, hn::Sub(f0, digit0), g.fr0);
+        g.fr1 = hn::IfThenElse(s.active, hn::Sub(f1, digit1), g.fr1);
+        g.fr2 = hn::IfThenElse(s.active, hn::Sub(f2, digit2), g.fr2);
+        const MF empty = EmptyCells(df, s.active, digit0, digit1, digit2);
+        s.stepping = hn::Or(s.stepping, empty);
+        if constexpr (!checkBudget.value) {
+            if (level + 1 < LEVELS) {
+                s.unused = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, LEVELS - 1 - level), s.unused);
+            }
+        }
+        s.active = hn::AndNot(empty, GreaterWithin(df, s.active, hNext, threshold));
+    };
+    // The groups level by level, so that the processor sees the independent chains side by side.
+    auto descend = [&](Fractions* g, Descent* s, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
 #pragma GCC unroll 8
-        for (int level = 0; level < LEVELS; ++level) {
-            if constexpr (checkBudget.value) {
-                active = hn::And(active, hn::RebindMask(df, hn::Gt(left, hn::Zero(di))));
-                // A true mask lane is -1.
-                left = hn::Add(left, hn::VecFromMask(di, hn::RebindMask(di, active)));
-            }
-            const VF hNext = hn::Mul(h, third);
-            h = hn::IfThenElse(active, hNext, h);
-            const VF f0 = hn::Mul(g.fr0, three);
-            const VF f1 = hn::Mul(g.fr1, three);
-            const VF f2 = hn::Mul(g.fr2, three);
-            const VF digit0 = hn::Trunc(f0);
-            const VF digit1 = hn::Trunc(f1);
-            const VF digit2 = hn::Trunc(f2);
-            g.fr0 = hn::IfThenElse(active, hn::Sub(f0, digit0), g.fr0);
-            g.fr1 = hn::IfThenElse(active, hn::Sub(f1, digit1), g.fr1);
-            g.fr2 = hn::IfThenElse(active, hn::Sub(f2, digit2), g.fr2);
-            const MF empty = EmptyCells(df, active, digit0, digit1, digit2);
-            stepping = hn::Or(stepping, empty);
-            if constexpr (!checkBudget.value) {
-                if (level + 1 < LEVELS) {
-                    unused = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, LEVELS - 1 - level), unused);
-                }
-            }
-            active = hn::AndNot(empty, GreaterWithin(df, active, hNext, threshold));
+        for (int l = 0; l < LEVELS; ++l) {
+#pragma GCC unroll 8
+            for (int i = 0; i < GROUPS; ++i) examine(g[i], s[i], l, checkBudget);
         }
         if constexpr (!checkBudget.value) {
-            left = hn::IfThenElse(hn::RebindMask(di, g.running), hn::Add(hn::Sub(left, hn::Set(di, LEVELS)), unused),
-                                  left);
+#pragma GCC unroll 8
+            for (int i = 0; i < GROUPS; ++i) {
+                s[i].left = hn::IfThenElse(hn::RebindMask(di, g[i].running),
+                                           hn::Add(hn::Sub(s[i].left, hn::Set(di, LEVELS)), s[i].unused), s[i].left);
+            }
         }
     };
 
-    auto step = [&](Fractions& g, int i) HWY_ATTR __attribute__((always_inline)) {
-        VF h = hn::Load(df, hStore[i]);
-        VI left = hn::Load(di, leftStore[i]);
-        MF stepping = hn::FirstN(df, 0);
-        const MF near = hn::And(g.running, hn::RebindMask(df, hn::Lt(left, hn::Set(di, LEVELS))));
-        if (HWY_UNLIKELY(!hn::AllFalse(df, near))) {
-            levels(g, h, left, stepping, std::true_type());
-        } else {
-            levels(g, h, left, stepping, std::false_type());
-        }
+    auto step = [&](Fractions& g, const Descent& s, int i) HWY_ATTR __attribute__((always_inline)) {
+        const VF h = s.h;
+        const VI left = s.left;
+        const MF stepping = s.stepping;
         hn::Store(left, di, leftStore[i]);
 
         // (b - g) / d with g = |f - digit|, which is f - digit itself.
@@ -509,8 +517,30 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             for (int i = 0; i < GROUPS; ++i) flush(g[i], i, hn::Not(g[i].running));
             break;
         }
+        VF hA, hB, hC;
+        VI leftA, leftB, leftC, unusedA, unusedB, unusedC;
+        MF activeA, activeB, activeC, steppingA, steppingB, steppingC;
+        Descent s[GROUPS] = {{hA, leftA, activeA, steppingA, unusedA},
+                             {hB, leftB, activeB, steppingB, unusedB},
+                             {hC, leftC, activeC, steppingC, unusedC}};
+        bool near = false;
 #pragma GCC unroll 8
-        for (int i = 0; i < GROUPS; ++i) step(g[i], i);
+        for (int i = 0; i < GROUPS; ++i) {
+            s[i].h = hn::Load(df, hStore[i]);
+            s[i].left = hn::Load(di, leftStore[i]);
+            s[i].active = g[i].running;
+            s[i].stepping = hn::FirstN(df, 0);
+            s[i].unused = hn::Zero(di);
+            const MF nearEnd = hn::RebindMask(df, hn::Lt(s[i].left, hn::Set(di, LEVELS)));
+            near |= !hn::AllFalse(df, hn::And(g[i].running, nearEnd));
+        }
+        if (HWY_UNLIKELY(near)) {
+            descend(g, s, std::true_type());
+        } else {
+            descend(g, s, std::false_type());
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < GROUPS; ++i) step(g[i], s[i], i);
     }
 }
 
