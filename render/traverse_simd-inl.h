@@ -383,8 +383,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         VF& h;
         VI& left;       // iterations left of the budget
         MF& active;     // still going down
-        MF& stepping;   // found an empty cell
-        VI& unused;     // levels not examined by lanes that found an empty cell
+        VI& emptyAt;    // for a lane that found an empty cell, minus the levels it examined; else 0
     };
 
     // LEVELS iterations of traverseSponge for every lane, each step deferred to the end: a lane
@@ -417,12 +416,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         g.fr1 = hn::IfThenElse(s.active, hn::Sub(f1, digit1), g.fr1);
         g.fr2 = hn::IfThenElse(s.active, hn::Sub(f2, digit2), g.fr2);
         const MF empty = EmptyCells(df, s.active, digit0, digit1, digit2);
-        s.stepping = hn::Or(s.stepping, empty);
-        if constexpr (!checkBudget.value) {
-            if (level + 1 < LEVELS) {
-                s.unused = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, LEVELS - 1 - level), s.unused);
-            }
-        }
+        s.emptyAt = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, -1 - level), s.emptyAt);
         s.active = hn::AndNot(empty, GreaterWithin(df, s.active, hNext, threshold));
     };
     // The groups level by level, so that the processor sees the independent chains side by side.
@@ -435,8 +429,11 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         if constexpr (!checkBudget.value) {
 #pragma GCC unroll 8
             for (int i = 0; i < GROUPS; ++i) {
-                s[i].left = hn::IfThenElse(hn::RebindMask(di, g[i].running),
-                                           hn::Add(hn::Sub(s[i].left, hn::Set(di, LEVELS)), s[i].unused), s[i].left);
+                // Minus the levels each lane examined. Frozen lanes count down too: no one looks
+                // at their count.
+                const VI emptyAt = s[i].emptyAt;
+                const VI minusExamined = hn::IfThenElse(hn::Lt(emptyAt, hn::Zero(di)), emptyAt, hn::Set(di, -LEVELS));
+                s[i].left = hn::Add(s[i].left, minusExamined);
             }
         }
     };
@@ -444,7 +441,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     auto step = [&](Fractions& g, const Descent& s, int i) HWY_ATTR __attribute__((always_inline)) {
         const VF h = s.h;
         const VI left = s.left;
-        const MF stepping = s.stepping;
+        const MF stepping = hn::RebindMask(df, hn::Lt(s.emptyAt, hn::Zero(di)));
         hn::Store(left, di, leftStore[i]);
 
         // (b - g) / d with g = |f - digit|, which is f - digit itself.
@@ -518,19 +515,17 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             break;
         }
         VF hA, hB, hC;
-        VI leftA, leftB, leftC, unusedA, unusedB, unusedC;
-        MF activeA, activeB, activeC, steppingA, steppingB, steppingC;
-        Descent s[GROUPS] = {{hA, leftA, activeA, steppingA, unusedA},
-                             {hB, leftB, activeB, steppingB, unusedB},
-                             {hC, leftC, activeC, steppingC, unusedC}};
+        VI leftA, leftB, leftC, emptyAtA, emptyAtB, emptyAtC;
+        MF activeA, activeB, activeC;
+        Descent s[GROUPS] = {
+            {hA, leftA, activeA, emptyAtA}, {hB, leftB, activeB, emptyAtB}, {hC, leftC, activeC, emptyAtC}};
         bool near = false;
 #pragma GCC unroll 8
         for (int i = 0; i < GROUPS; ++i) {
             s[i].h = hn::Load(df, hStore[i]);
             s[i].left = hn::Load(di, leftStore[i]);
             s[i].active = g[i].running;
-            s[i].stepping = hn::FirstN(df, 0);
-            s[i].unused = hn::Zero(di);
+            s[i].emptyAt = hn::Zero(di);
             const MF nearEnd = hn::RebindMask(df, hn::Lt(s[i].left, hn::Set(di, LEVELS)));
             near |= !hn::AllFalse(df, hn::And(g[i].running, nearEnd));
         }
