@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "render/render_path.h"
 #include "render/shade_row.h"
 #include "render/traverse.h"
+#include "render/worker_team.h"
 
 namespace {
 
@@ -137,12 +139,15 @@ void frames(benchmark::State& state) {
                    std::to_string(threads) + " threads");
 }
 
-// One filter pass on a 240x180 or 1920x1080 buffer of noise.
+// One filter pass on a 240x180 or 1920x1080 buffer of noise, the fast variant on one thread or
+// on a team of two.
 void filterAlone(benchmark::State& state) {
     const Path path = static_cast<Path>(state.range(0));
     const int64_t filter = state.range(1);
     const int width = static_cast<int>(state.range(2));
     const int height = static_cast<int>(state.range(3));
+    const int threads = static_cast<int>(state.range(4));
+    const std::unique_ptr<WorkerTeam> team = threads > 1 ? std::make_unique<WorkerTeam>(threads) : nullptr;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     std::mt19937 rng(1);
     for (uint32_t& px : pixels) px = static_cast<uint32_t>(rng());
@@ -152,7 +157,7 @@ void filterAlone(benchmark::State& state) {
         if (path == PLAIN) {
             variants.plain(pixels.data(), width, height);
         } else {
-            variants.fast(pixels.data(), width, height, scratch);
+            variants.fast(pixels.data(), width, height, scratch, team.get());
         }
         benchmark::ClobberMemory();
     }
@@ -160,7 +165,8 @@ void filterAlone(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(pixels.size()) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
     state.SetLabel(std::string(PATH_NAMES[path]) + " " + filterName(filter) +
-                   (path == FAST ? std::string(" ") + fastTargetName() : ""));
+                   (path == FAST ? std::string(" ") + fastTargetName() + ", " + std::to_string(threads) + " threads"
+                                 : ""));
 }
 
 // The fisheye's or equirect's direction table, made afresh (what a new size costs once, before
@@ -191,6 +197,18 @@ void frameArgs(benchmark::internal::Benchmark* b) {
     }
 }
 
+void filterArgsAlone(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"path", "filter", "w", "h", "threads"});
+    for (const int size : {0, 1}) {
+        for (const int64_t filter : filterArgs(false)) {
+            const int w = size ? 1920 : 240, h = size ? 1080 : 180;
+            b->Args({PLAIN, filter, w, h, 1});
+            b->Args({FAST, filter, w, h, 1});
+            b->Args({FAST, filter, w, h, 2});
+        }
+    }
+}
+
 void frameArgsFullHd(benchmark::internal::Benchmark* b) {
     b->ArgNames({"path", "filter", "w", "h", "frames"});
     for (const int path : {PLAIN, FAST}) {
@@ -214,10 +232,6 @@ BENCHMARK(eyeRayTable)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(filterAlone)
-    ->ArgNames({"path", "filter", "w", "h"})
-    ->ArgsProduct({{PLAIN, FAST}, filterArgs(false), {240}, {180}})
-    ->ArgsProduct({{PLAIN, FAST}, filterArgs(false), {1920}, {1080}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(filterAlone)->Apply(filterArgsAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

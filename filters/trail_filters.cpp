@@ -9,8 +9,9 @@
 
 namespace {
 
-// The quad blend reads only pixels its pass has not rewritten, so it needs no working memory.
-void quadBlendWithoutScratch(PixelBuffer pixels, int width, int height, std::vector<uint64_t>&) {
+// The quad blend reads only pixels its pass has not rewritten, so it needs no working memory;
+// it is quick enough alone.
+void quadBlendWithoutScratch(PixelBuffer pixels, int width, int height, std::vector<uint64_t>&, WorkerTeam*) {
     quadBlendFilterFast(pixels, width, height);
 }
 

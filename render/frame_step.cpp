@@ -46,7 +46,8 @@ void finishFrame(const FrameRequest& request, const RenderSetup& setup, PixelBuf
         } else {
             std::vector<uint64_t> ownScratch;
             setup.trailFilter->fast(eyeBuffer, eye.width, eye.height,
-                                    setup.workspace ? setup.workspace->trail : ownScratch);
+                                    setup.workspace ? setup.workspace->trail : ownScratch,
+                                    setup.workspace ? setup.workspace->team.get() : nullptr);
         }
         clearOutside(rays, eyeBuffer);  // the filter smears colour past the fisheye's circle
     }

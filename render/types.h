@@ -14,9 +14,13 @@ using FrameCallback = int (*)(PixelBuffer pixels, int width, int height);
 // Rewrites the buffer in place after a blended frame.
 using TrailFilter = void (*)(PixelBuffer pixels, int width, int height);
 
+class WorkerTeam;
+
 // A TrailFilter's fast variant: the same pixels, with working memory that its caller keeps
-// from frame to frame (it grows the vector when it needs more).
-using FastTrailFilter = void (*)(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch);
+// from frame to frame (it grows the vector when it needs more) and threads it may share the
+// work with (null: the caller's alone).
+using FastTrailFilter = void (*)(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch,
+                                 WorkerTeam* team);
 
 // A trail filter as a program binds it: the reference routine, run with the plain render
 // path, and its fast variant, run with the fast one.

@@ -72,8 +72,8 @@ TEST(ExactStart, EveryStepOfAFrameKeepsOrderedBuffersOrdered) {
             std::vector<uint64_t> scratch;
             TRAIL_FILTERS[f].variants.plain(p.data(), width, height);
             TRAIL_FILTERS[f].variants.plain(q.data(), width, height);
-            TRAIL_FILTERS[f].variants.fast(r.data(), width, height, scratch);
-            TRAIL_FILTERS[f].variants.fast(s.data(), width, height, scratch);
+            TRAIL_FILTERS[f].variants.fast(r.data(), width, height, scratch, nullptr);
+            TRAIL_FILTERS[f].variants.fast(s.data(), width, height, scratch, nullptr);
             ASSERT_TRUE(bytesAtMost(p, q)) << TRAIL_FILTERS[f].name << " plain, round " << round;
             ASSERT_TRUE(bytesAtMost(r, s)) << TRAIL_FILTERS[f].name << " fast, round " << round;
         }

@@ -58,7 +58,7 @@ TEST(TrailFilters, Cases) {
         filter.plain(plain.data(), c.width, c.height);
         EXPECT_EQ(plain, c.after) << c.filter << ", plain: " << c.name;
         std::vector<uint64_t> memory;
-        filter.fast(fast.data(), c.width, c.height, memory);
+        filter.fast(fast.data(), c.width, c.height, memory, nullptr);
         EXPECT_EQ(fast, c.after) << c.filter << ", fast: " << c.name;
     }
 }

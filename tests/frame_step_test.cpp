@@ -79,7 +79,7 @@ TEST(FixedPath, CameraStartsInTheMirroredHalf) {
 
 int filterCalls = 0;
 void countingFilter(PixelBuffer, int, int) { ++filterCalls; }
-void countingFastFilter(PixelBuffer, int, int, std::vector<uint64_t>&) { ++filterCalls; }
+void countingFastFilter(PixelBuffer, int, int, std::vector<uint64_t>&, WorkerTeam*) { ++filterCalls; }
 const TrailFilterVariants COUNTING_FILTER = {countingFilter, countingFastFilter};
 
 TEST_F(RenderFrame, HeightZeroIsStillCountedAndFiltered) {
@@ -99,7 +99,7 @@ TEST(DrawFrame, EachPathRunsItsOwnFilterVariant) {
     static std::vector<RenderPath> ran;
     static const TrailFilterVariants recording = {
         [](PixelBuffer, int, int) { ran.push_back(RenderPath::Plain); },
-        [](PixelBuffer, int, int, std::vector<uint64_t>&) { ran.push_back(RenderPath::Fast); }};
+        [](PixelBuffer, int, int, std::vector<uint64_t>&, WorkerTeam*) { ran.push_back(RenderPath::Fast); }};
     for (const RenderPath path : {RenderPath::Plain, RenderPath::Fast}) {
         ran.clear();
         std::vector<uint32_t> pixels(8 * 6, 0);

@@ -23,6 +23,7 @@
 #include "render/render_path.h"
 #include "render/shade_row.h"
 #include "render/traverse.h"
+#include "render/worker_team.h"
 #include "tests/frame_support.h"
 
 namespace {
@@ -415,7 +416,8 @@ TEST(SimdFullHd, FramesOnTheBestTarget) {
 
 // Random words with the bits of `set` forced on: byte values near 255 give the largest
 // sums the fast filters form.
-void expectSameFilter(const TrailFilterVariants& filter, int width, int height, uint32_t seed, uint32_t set = 0) {
+void expectSameFilter(const TrailFilterVariants& filter, int width, int height, uint32_t seed, uint32_t set = 0,
+                      WorkerTeam* team = nullptr) {
     std::mt19937 rng(seed);
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint32_t> a(size + 1), b(size + 1);
@@ -423,7 +425,7 @@ void expectSameFilter(const TrailFilterVariants& filter, int width, int height, 
     b = a;
     std::vector<uint64_t> scratch;
     filter.plain(a.data(), width, height);
-    filter.fast(b.data(), width, height, scratch);
+    filter.fast(b.data(), width, height, scratch, team);
     for (size_t i = 0; i <= size; ++i) {
         if (a[i] != b[i]) {
             FAIL() << width << "x" << height << " word " << i << ": plain " << std::hex << a[i] << ", fast " << b[i];
@@ -445,6 +447,24 @@ TEST_P(SimdFilters, FastFiltersMatchThePlainOnes) {
         const int SIZES[][2] = {{241, 3}, {3, 241}, {240, 180}, {17, 1000}, {1920, 1080}};
         for (const auto& s : SIZES) expectSameFilter(filter, s[0], s[1], ++seed);
         for (const uint32_t set : {0xF0F0F0F0u, 0xFFFFFFFFu}) expectSameFilter(filter, 67, 13, ++seed, set);
+    }
+}
+
+// Wide frames go in strips of columns to a team, each strip following the one on its left
+// band by band: a strip that read its left neighbour's edge before it was written, or wrote a
+// pixel its neighbour still had to read, shows. Three threads on two processors also see strips
+// put aside mid-way. Widths give one to three strips, heights 1 to 3 rows below the last band.
+TEST_P(SimdFilters, FastFiltersOnATeamMatchThePlainOnes) {
+    uint32_t seed = 100;
+    for (const int threads : {2, 3}) {
+        WorkerTeam team(threads);
+        for (size_t f = 0; f < TRAIL_FILTER_COUNT; ++f) {
+            SCOPED_TRACE(std::string(TRAIL_FILTERS[f].name) + ", " + std::to_string(threads) + " threads");
+            const int SIZES[][2] = {{514, 3}, {515, 7}, {600, 40}, {780, 361}, {1920, 1080}, {513, 20}};
+            for (const auto& s : SIZES) {
+                expectSameFilter(TRAIL_FILTERS[f].variants, s[0], s[1], ++seed, 0, &team);
+            }
+        }
     }
 }
 

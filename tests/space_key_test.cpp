@@ -32,9 +32,9 @@ bool scriptedSpace(void* context) {
     return held;
 }
 
-void countingFilter(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch) {
+void countingFilter(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch, WorkerTeam* team) {
     ++current->filterRuns;
-    current->filter->fast(pixels, width, height, scratch);
+    current->filter->fast(pixels, width, height, scratch, team);
 }
 void countingPlainFilter(PixelBuffer, int, int) { FAIL() << "the fast path runs the fast variant"; }
 const TrailFilterVariants COUNTING = {countingPlainFilter, countingFilter};

@@ -11,5 +11,7 @@
 // already rewritten, so colour runs down and right.
 void crossSmearFilter(PixelBuffer pixels, int width, int height);
 
-// The same result, several rows at once along a wavefront, in SIMD where it can be.
-void crossSmearFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch);
+// The same result, several rows at once along a wavefront, in SIMD where it can be; a wide
+// frame in strips of columns on the team's threads (null: the caller's thread alone).
+void crossSmearFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch,
+                          WorkerTeam* team);

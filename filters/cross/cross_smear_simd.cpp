@@ -7,13 +7,18 @@
 // What remains a pixel at a time is the recursion through the left and upper
 // neighbours: a shift, two adds and a mask on the pixel's four bytes spread over four
 // 16-bit fields of one 64-bit word (the largest sum, 16 x 255, needs 12 bits).
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "filters/cross/byte_fields.h"
 #include "filters/cross/cross_smear.h"
+#include "render/worker_team.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "filters/cross/cross_smear_simd.cpp"
@@ -56,37 +61,38 @@ void GatherRow(const uint64_t* spread, int first, int last, uint32_t* row) {
     for (; x <= last; ++x) row[x] = gatherBytes(spread[x]);
 }
 
-// Rows first..first+ROWS-1 together, row first+i trailing row first by i columns. A
-// pixel's upper neighbour was rewritten one step earlier by the row above and its left
-// neighbour one step earlier by its own row; the chains of the rows are independent, so
-// the processor overlaps them. `above` holds the spread bytes of row first-1 as
-// rewritten; on return it holds those of the last row of the band.
+// Columns x0..x1 of rows first..first+ROWS-1 together, row first+i trailing row first by i
+// columns. A pixel's upper neighbour was rewritten one step earlier by the row above and its
+// left neighbour one step earlier by its own row; the chains of the rows are independent, so
+// the processor overlaps them. `above` holds the spread bytes of row first-1 as rewritten; on
+// return it holds those of the last row of the band. left[i], when given, is row i's rewritten
+// pixel at column x0 - 1 (column 0 is never rewritten); right[i] receives the one at x1.
 template <int ROWS>
-void SmearBand(uint32_t* pixels, int width, int first, uint64_t*& above, uint64_t* const* rest, uint64_t** out) {
+void SmearBand(uint32_t* pixels, int width, int first, int x0, int x1, const uint64_t* left, uint64_t* right,
+               uint64_t*& above, uint64_t* const* rest, uint64_t** out) {
     const int64_t w = width;
-    const int last = width - 2;
     uint32_t* rows[ROWS];
     uint64_t previous[ROWS];  // each row's latest rewritten pixel: the next one's left neighbour
     for (int i = 0; i < ROWS; ++i) {
         rows[i] = pixels + (first + i) * w;
-        RowRest(rows[i], rows[i] + w, 1, last, rest[i]);
-        previous[i] = spreadBytes(rows[i][0]);
+        RowRest(rows[i], rows[i] + w, x0, x1, rest[i]);
+        previous[i] = left ? left[i] : spreadBytes(rows[i][x0 - 1]);
     }
     const uint64_t* const top = above;
     auto smearOne = [&](int i, int step) {
         const int x = step - i;
-        if (x < 1 || x > last) return;
+        if (x < x0 || x > x1) return;
         const uint64_t upper = i == 0 ? top[x] : out[i - 1][x];
         previous[i] = smearedBytes(upper, previous[i], rest[i][x]);
         out[i][x] = previous[i];
     };
-    int step = 1;
-    for (; step < ROWS && step <= last + ROWS - 1; ++step) {
+    int step = x0;
+    for (; step < x0 + ROWS - 1 && step <= x1 + ROWS - 1; ++step) {
         for (int i = 0; i < ROWS; ++i) smearOne(i, step);
     }
     // Every row inside its columns. The upper neighbour of row i is what row i-1 held
     // as its latest pixel before this step, so it never goes through memory.
-    for (; step <= last; ++step) {
+    for (; step <= x1; ++step) {
         uint64_t upper = top[step];
         for (int i = 0; i < ROWS; ++i) {
             const int x = step - i;
@@ -96,30 +102,120 @@ void SmearBand(uint32_t* pixels, int width, int first, uint64_t*& above, uint64_
             out[i][x] = s;
         }
     }
-    for (; step <= last + ROWS - 1; ++step) {
+    for (; step <= x1 + ROWS - 1; ++step) {
         for (int i = 0; i < ROWS; ++i) smearOne(i, step);
     }
-    for (int i = 0; i < ROWS; ++i) GatherRow(out[i], 1, last, rows[i]);
+    for (int i = 0; i < ROWS; ++i) GatherRow(out[i], x0, x1, rows[i]);
+    if (right) {
+        for (int i = 0; i < ROWS; ++i) right[i] = previous[i];
+    }
     // The band's last row is the next band's upper neighbour.
     std::swap(above, out[ROWS - 1]);
 }
 
-void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& scratch) {
-    if (height < 3 || width < 3) return;
-    constexpr int BAND = 4;
-    const size_t size = static_cast<size_t>(width);
-    if (scratch.size() < (1 + 2 * BAND) * size) scratch.resize((1 + 2 * BAND) * size);
-    uint64_t* above = scratch.data();
+constexpr int BAND = 4;
+
+// A pause in a spin: the processor's own hint where it has one.
+inline void pauseSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// How many bands (of BAND rows, then of one row each) a strip of columns has finished. One
+// to a cache line: two processors write neighbouring strips' counts.
+struct alignas(64) StripProgress {
+    std::atomic<int> bands;
+};
+
+// The frame in strips of columns, each strip on its own thread: a strip's rows need from the
+// strip on their left only its last column, rewritten, so strip j smears band b once strip
+// j - 1 has finished it, and the strips go down the frame side by side. A strip never waits for
+// one on its right, and strips are handed out from the left, so the team cannot deadlock even
+// when one thread takes several. Each strip has rows of working memory of its own: the only
+// words that pass from one processor to another are the edges and the counts.
+struct Strips {
+    uint32_t* pixels;
+    int width, height;
+    const int* start;         // strip j: columns start[j] to start[j + 1] - 1
+    uint64_t* scratch;        // per strip: above, BAND rows of rest, BAND of out
+    uint64_t* edges;          // per strip and band: its rows' pixels at its last column
+    StripProgress* progress;  // per strip
+    int bands;                // of BAND rows, then of one row each
+};
+
+int bandFirstRow(int band, int fullBands) {
+    return band < fullBands ? 1 + band * BAND : 1 + fullBands * BAND + (band - fullBands);
+}
+
+void SmearStrip(void* context, int64_t j) {
+    const Strips& s = *static_cast<const Strips*>(context);
+    const int x0 = s.start[j], x1 = s.start[j + 1] - 1;
+    const size_t w = static_cast<size_t>(s.width);
+    uint64_t* base = s.scratch + static_cast<size_t>(j) * (1 + 2 * BAND) * w;
+    uint64_t* above = base;
     uint64_t* rest[BAND];
     uint64_t* out[BAND];
     for (int i = 0; i < BAND; ++i) {
-        rest[i] = scratch.data() + (1 + i) * size;
-        out[i] = scratch.data() + (1 + BAND + i) * size;
+        rest[i] = base + (1 + i) * w;
+        out[i] = base + (1 + BAND + i) * w;
     }
-    for (int x = 1; x <= width - 2; ++x) above[x] = spreadBytes(pixels[x]);
-    int y = 1;
-    for (; y + BAND - 1 <= height - 2; y += BAND) SmearBand<BAND>(pixels, width, y, above, rest, out);
-    for (; y <= height - 2; ++y) SmearBand<1>(pixels, width, y, above, rest, out);
+    for (int x = x0; x <= x1; ++x) above[x] = spreadBytes(s.pixels[x]);
+    const int fullBands = (s.height - 2) / BAND;
+    const StripProgress* leftStrip = j > 0 ? &s.progress[j - 1] : nullptr;
+    int leftDone = 0;
+    for (int b = 0; b < s.bands; ++b) {
+        if (leftStrip && leftDone <= b) {
+            for (int spins = 0; (leftDone = leftStrip->bands.load(std::memory_order_acquire)) <= b; ++spins) {
+                // A band takes microseconds; a strip whose thread the system has put aside takes
+                // longer, and then the processor is better left to it.
+                if (spins < 1024) {
+                    pauseSpin();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+        const uint64_t* left = j > 0 ? s.edges + ((static_cast<size_t>(j) - 1) * s.bands + b) * BAND : nullptr;
+        uint64_t* right = s.edges + (static_cast<size_t>(j) * s.bands + b) * BAND;
+        const int first = bandFirstRow(b, fullBands);
+        if (b < fullBands) {
+            SmearBand<BAND>(s.pixels, s.width, first, x0, x1, left, right, above, rest, out);
+        } else {
+            SmearBand<1>(s.pixels, s.width, first, x0, x1, left, right, above, rest, out);
+        }
+        s.progress[j].bands.store(b + 1, std::memory_order_release);
+    }
+}
+
+void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& scratch, WorkerTeam* team) {
+    if (height < 3 || width < 3) return;
+    const int last = width - 2;
+    // Strips of at least 256 columns (narrower ones gain less than their hand-overs cost), each
+    // starting at a multiple of 16 columns: where rows start on a cache line, as they do in
+    // frames a multiple of 16 wide, no two strips write the same line.
+    const int threads = team ? team->size() : 1;
+    const int strips = std::max(1, std::min(threads, last / 256));
+    std::vector<int> start(static_cast<size_t>(strips) + 1);
+    start[0] = 1;
+    for (int j = 1; j < strips; ++j) start[static_cast<size_t>(j)] = (static_cast<int64_t>(j) * width / strips) / 16 * 16;
+    start[static_cast<size_t>(strips)] = last + 1;
+    const int fullBands = (height - 2) / BAND;
+    const int bands = fullBands + (height - 2) % BAND;
+    const size_t w = static_cast<size_t>(width);
+    const size_t working = static_cast<size_t>(strips) * (1 + 2 * BAND) * w;
+    const size_t edgeWords = static_cast<size_t>(strips) * static_cast<size_t>(bands) * BAND;
+    if (scratch.size() < working + edgeWords) scratch.resize(working + edgeWords);
+    std::unique_ptr<StripProgress[]> progress(new StripProgress[static_cast<size_t>(strips)]);
+    for (int j = 0; j < strips; ++j) progress[j].bands.store(0, std::memory_order_relaxed);
+    Strips s{pixels, width, height, start.data(), scratch.data(), scratch.data() + working, progress.get(), bands};
+    if (strips == 1) {
+        SmearStrip(&s, 0);
+    } else {
+        team->run(strips, SmearStrip, &s);
+    }
 }
 
 }  // namespace HWY_NAMESPACE
@@ -131,8 +227,9 @@ namespace sponge {
 HWY_EXPORT(CrossSmear);
 }  // namespace sponge
 
-void crossSmearFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch) {
+void crossSmearFilterFast(PixelBuffer pixels, int width, int height, std::vector<uint64_t>& scratch,
+                          WorkerTeam* team) {
     using namespace sponge;  // for the single-target browser build (see shade_simd.cpp)
-    HWY_DYNAMIC_DISPATCH(CrossSmear)(pixels, width, height, scratch);
+    HWY_DYNAMIC_DISPATCH(CrossSmear)(pixels, width, height, scratch, team);
 }
 #endif  // HWY_ONCE
