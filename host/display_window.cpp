@@ -6,10 +6,13 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "host/nearest_scale.h"
+#include "render/worker_team.h"
 
 struct DisplayWindow {
     SDL_Window* window = nullptr;
@@ -17,6 +20,7 @@ struct DisplayWindow {
     // The surface path: the scale into the window's own surface.
     bool surface = false;
     NearestScale scale;
+    std::unique_ptr<WorkerTeam> scaleTeam;  // made for the first frame scaled
     // The texture path.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -334,6 +338,25 @@ void drawOverlayTexture(DisplayWindow* w, const OverlayImage& image) {
     SDL_RenderCopy(w->renderer, w->overlay, nullptr, &target);
 }
 
+// The scale in blocks of rows on a few threads: a large window is more memory moved in a frame
+// than one processor's share of the bus carries in a frame's time.
+void scaleOnTeam(DisplayWindow* w, const uint32_t* pixels, uint32_t* dst, int dstPitch) {
+    if (!w->scaleTeam) w->scaleTeam = std::make_unique<WorkerTeam>(std::min(defaultRenderThreads(), 4));
+    struct Job {
+        const NearestScale* scale;
+        const uint32_t* src;
+        uint32_t* dst;
+        int dstPitch;
+    } job{&w->scale, pixels, dst, dstPitch};
+    constexpr int BLOCK = 64;
+    const int blocks = (w->scale.areaHeight + BLOCK - 1) / BLOCK;
+    w->scaleTeam->run(blocks, [](void* context, int64_t block) {
+        const Job& j = *static_cast<const Job*>(context);
+        const int first = static_cast<int>(block) * BLOCK;
+        scaleFrameRows(*j.scale, j.src, j.dst, j.dstPitch, first, std::min(first + BLOCK, j.scale->areaHeight));
+    }, &job);
+}
+
 }  // namespace
 
 void presentFrame(DisplayWindow* w, const uint32_t* pixels, const OverlayImage* overlay) {
@@ -346,7 +369,7 @@ void presentFrame(DisplayWindow* w, const uint32_t* pixels, const OverlayImage* 
             w->scale = scaleInto(w, surface->w, surface->h);
         }
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        scaleFrame(w->scale, pixels, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+        scaleOnTeam(w, pixels, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
         if (overlay) blendOverlay(*overlay, static_cast<uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(w->window);

@@ -36,9 +36,14 @@ NearestScale nearestScaleKeepingAspect(int srcWidth, int srcHeight, int areaWidt
 }
 
 void scaleFrame(const NearestScale& scale, const uint32_t* src, uint32_t* dst, int dstPitch) {
+    scaleFrameRows(scale, src, dst, dstPitch, 0, scale.areaHeight);
+}
+
+void scaleFrameRows(const NearestScale& scale, const uint32_t* src, uint32_t* dst, int dstPitch, int firstRow,
+                    int endRow) {
     const size_t areaBytes = static_cast<size_t>(scale.areaWidth) * sizeof(uint32_t);
     const int right = scale.x + scale.width;
-    for (int y = 0; y < scale.areaHeight; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         uint32_t* const out = dst + static_cast<int64_t>(y) * dstPitch;
         const int frameRow = y - scale.y;
         if (frameRow < 0 || frameRow >= scale.height) {
@@ -46,7 +51,7 @@ void scaleFrame(const NearestScale& scale, const uint32_t* src, uint32_t* dst, i
             continue;
         }
         const int sy = scale.row[static_cast<size_t>(frameRow)];
-        if (frameRow > 0 && scale.row[static_cast<size_t>(frameRow - 1)] == sy) {
+        if (y > firstRow && frameRow > 0 && scale.row[static_cast<size_t>(frameRow - 1)] == sy) {
             std::memcpy(out, out - dstPitch, areaBytes);
             continue;
         }

@@ -25,3 +25,8 @@ NearestScale nearestScaleKeepingAspect(int srcWidth, int srcHeight, int areaWidt
 // Writes the whole area into dst, whose rows are dstPitch pixels apart. Each source row is
 // scaled once; destination rows that show the same source row are copies of the first.
 void scaleFrame(const NearestScale& scale, const uint32_t* src, uint32_t* dst, int dstPitch);
+
+// Rows firstRow to endRow - 1 of the area alone, reading no destination row outside them, so
+// that parts of the area can be written side by side.
+void scaleFrameRows(const NearestScale& scale, const uint32_t* src, uint32_t* dst, int dstPitch, int firstRow,
+                    int endRow);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,6 +39,25 @@ TEST(NearestScale, FrameIntoAPaddedSurface) {
                 EXPECT_EQ(got, src[static_cast<size_t>(sy * sw + sx)]) << x << ", " << y;
             }
         }
+    }
+}
+
+// The window scales blocks of rows on several threads: a block must not copy its first row
+// from the row above it, which another thread may not have written yet. Each split below
+// writes its blocks in reverse order, so that such a copy reads the fill pattern.
+TEST(NearestScale, BlocksOfRowsMakeTheWholeArea) {
+    const int sw = 5, sh = 3, dw = 13, dh = 11, pitch = 13;
+    std::vector<uint32_t> src(sw * sh);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = 0x00010203u * static_cast<uint32_t>(i + 1);
+    const NearestScale scale = nearestScaleKeepingAspect(sw, sh, dw, dh);  // bars above and below
+    std::vector<uint32_t> whole(static_cast<size_t>(pitch) * dh, 0xDEADBEEFu);
+    scaleFrame(scale, src.data(), whole.data(), pitch);
+    for (const int block : {1, 2, 3, 4}) {
+        std::vector<uint32_t> parts(whole.size(), 0xDEADBEEFu);
+        for (int first = (dh - 1) / block * block; first >= 0; first -= block) {
+            scaleFrameRows(scale, src.data(), parts.data(), pitch, first, std::min(first + block, dh));
+        }
+        EXPECT_EQ(parts, whole) << "blocks of " << block << " rows";
     }
 }
 
