@@ -60,31 +60,14 @@ HWY_INLINE VF ClampChannel(DF df, VF x) {
     return hn::IfThenElse(hn::Gt(x, one), one, hn::IfThenElse(hn::Gt(zero, x), zero, x));
 }
 
-// trunc(channel x 255) with the product formed exactly: the channel is widened to double
-// first, as the plain path does, so no rounding of the product can reach the next byte.
-// NaN gives 0. Where there are no double vectors (WebAssembly's), the single-precision
-// product is truncated: for every float in [0, 1], all a clamped channel can be, that gives
-// the same byte (the tests check each one).
+// trunc(channel x 255), NaN giving 0. The plain path forms the product in double precision;
+// for every float in [0, 1], all a clamped channel can be, the single-precision product
+// truncates to the same byte (the tests check each one), and it is one multiply and one
+// conversion where widening to double and back was a dozen operations.
 HWY_INLINE VU ChannelBytes(DF df, VF x) {
     const DU du;
     x = hn::IfThenZeroElse(hn::IsNaN(x), x);
-#if !HWY_HAVE_FLOAT64
     return hn::BitCast(du, TruncToInt32(df, hn::Mul(x, hn::Set(df, 255.0f))));
-#elif HWY_TARGET == HWY_SCALAR
-    (void)df;
-    return hn::Set(du, static_cast<uint32_t>(truncToInt32(static_cast<double>(hn::GetLane(x)) * 255.0)));
-#else
-    (void)df;
-    const DI di;
-    const hn::Half<DF> dh;
-    const hn::Repartition<double, DF> dd;
-    const hn::Rebind<int32_t, decltype(dd)> dhi;
-    const auto scale = hn::Set(dd, 255.0);
-    // The products lie in [0, 255], where the truncating demotion is exact.
-    const auto lo = hn::DemoteTo(dhi, hn::Mul(hn::PromoteTo(dd, hn::LowerHalf(dh, x)), scale));
-    const auto hi = hn::DemoteTo(dhi, hn::Mul(hn::PromoteTo(dd, hn::UpperHalf(dh, x)), scale));
-    return hn::BitCast(du, hn::Combine(di, hi, lo));
-#endif
 }
 
 HWY_INLINE VU PackBytes(DU du, VU r, VU g, VU b) {

@@ -231,9 +231,9 @@ using SimdPacking = SimdTarget;
 HWY_TARGET_INSTANTIATE_TEST_SUITE_P(SimdPacking);
 
 TEST_P(SimdPacking, ChannelValuesPackAsThePlainPath) {
-    // The product is formed in double precision as in the plain path. Check the floats
-    // on both sides of every byte boundary k / 255, where a rounded single-precision
-    // product would go wrong, and a sample of all floats in [0, 1].
+    // The plain path forms the product in double precision, the fast one in single. Check
+    // the floats on both sides of every byte boundary k / 255, where the product's rounding
+    // matters, and a sample of all floats in [0, 1].
     std::vector<float> red, green, blue;
     const uint32_t last = bitsOf(1.0f);
     for (int k = 0; k <= 255; ++k) {
