@@ -127,7 +127,7 @@ inline void pauseSpin() {
 // How many bands (of BAND rows, then of one row each) a strip of columns has finished. One
 // to a cache line: two processors write neighbouring strips' counts.
 struct alignas(64) StripProgress {
-    std::atomic<int> bands;
+    std::atomic<int> bandsDone;
 };
 
 // The frame in strips of columns, each strip on its own thread: a strip's rows need from the
@@ -168,7 +168,7 @@ void SmearStrip(void* context, int64_t j) {
     int leftDone = 0;
     for (int b = 0; b < s.bands; ++b) {
         if (leftStrip && leftDone <= b) {
-            for (int spins = 0; (leftDone = leftStrip->bands.load(std::memory_order_acquire)) <= b; ++spins) {
+            for (int spins = 0; (leftDone = leftStrip->bandsDone.load(std::memory_order_acquire)) <= b; ++spins) {
                 // A band takes microseconds; a strip whose thread the system has put aside takes
                 // longer, and then the processor is better left to it.
                 if (spins < 1024) {
@@ -186,7 +186,7 @@ void SmearStrip(void* context, int64_t j) {
         } else {
             SmearBand<1>(s.pixels, s.width, first, x0, x1, left, right, above, rest, out);
         }
-        s.progress[j].bands.store(b + 1, std::memory_order_release);
+        s.progress[j].bandsDone.store(b + 1, std::memory_order_release);
     }
 }
 
@@ -200,7 +200,9 @@ void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& 
     const int strips = std::max(1, std::min(threads, last / 256));
     std::vector<int> start(static_cast<size_t>(strips) + 1);
     start[0] = 1;
-    for (int j = 1; j < strips; ++j) start[static_cast<size_t>(j)] = (static_cast<int64_t>(j) * width / strips) / 16 * 16;
+    for (int j = 1; j < strips; ++j) {
+        start[static_cast<size_t>(j)] = static_cast<int>(static_cast<int64_t>(j) * width / strips / 16 * 16);
+    }
     start[static_cast<size_t>(strips)] = last + 1;
     const int fullBands = (height - 2) / BAND;
     const int bands = fullBands + (height - 2) % BAND;
@@ -209,7 +211,7 @@ void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& 
     const size_t edgeWords = static_cast<size_t>(strips) * static_cast<size_t>(bands) * BAND;
     if (scratch.size() < working + edgeWords) scratch.resize(working + edgeWords);
     std::unique_ptr<StripProgress[]> progress(new StripProgress[static_cast<size_t>(strips)]);
-    for (int j = 0; j < strips; ++j) progress[j].bands.store(0, std::memory_order_relaxed);
+    for (int j = 0; j < strips; ++j) progress[j].bandsDone.store(0, std::memory_order_relaxed);
     Strips s{pixels, width, height, start.data(), scratch.data(), scratch.data() + working, progress.get(), bands};
     if (strips == 1) {
         SmearStrip(&s, 0);
