@@ -9,7 +9,6 @@
 
 #include "render/fast_kernels.h"
 #include "render/fast_path.h"
-#include "render/float_to_int.h"
 #include "render/shade_row.h"
 
 #ifndef SPONGE_RENDER_SHADE_SIMD_ONCE_
