@@ -215,7 +215,9 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
 
     // What of a group of lanes stays in registers from step to step. Scalable vectors (SVE)
     // can be neither members nor array elements, so each is a variable of its own (below)
-    // and a group refers to its five.
+    // and a group refers to its five. Every lambda that takes a group is inlined by force: one
+    // left out of line takes the addresses of the five, and clang (the browser build's compiler)
+    // then keeps them in memory throughout.
     struct Fractions {
         VF& fr0;  // of the level about to be examined
         VF& fr1;
@@ -268,7 +270,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     };
 
     // Every lane starts frozen with nothing to write: the first pass fills them all.
-    auto initial = [&](Fractions& g, int i) {
+    auto initial = [&](Fractions& g, int i) HWY_ATTR __attribute__((always_inline)) {
         for (int k = 0; k < 3; ++k) {
             const VF o = hn::Set(df, q.sharedOrigin[k]);
             hn::Store(o, df, originStore[i][k]);
@@ -286,7 +288,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
 
     // Writes the results of the frozen lanes (distance from the ray's origin, exit
     // parameter) to their slots, one store per lane (a scatter was slower).
-    auto flush = [&](const Fractions& g, int i, MF frozen) {
+    auto flush = [&](const Fractions& g, int i, MF frozen) HWY_ATTR __attribute__((always_inline)) {
         hn::Store(g.exit, df, exitStore[i]);
         const VF e0 = hn::Sub(hn::Load(df, pStore[i][0]), hn::Load(df, originStore[i][0]));
         const VF e1 = hn::Sub(hn::Load(df, pStore[i][1]), hn::Load(df, originStore[i][1]));
@@ -315,7 +317,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
 
     // The k-th frozen lane (counting from lane 0) takes ray next + k; lanes left over
     // when the queue runs out stay frozen and write to the scratch slot.
-    auto refill = [&](Fractions& g, int i, MF frozen, size_t frozenCount) {
+    auto refill = [&](Fractions& g, int i, MF frozen, size_t frozenCount) HWY_ATTR __attribute__((always_inline)) {
         const uint32_t frozenBits = MaskBits(df, frozen);
         VI rank;
         if constexpr (MAX_LANES <= 8) {
