@@ -48,11 +48,61 @@ constexpr size_t refillBatch(size_t lanes) { return lanes == 8 ? 5 : lanes < 2 ?
 template <class DF>
 HWY_INLINE uint32_t MaskBits(DF df, hn::Mask<DF> mask) {
     static_assert(hn::MaxLanes(DF()) <= 32, "lanes are counted in 32-bit masks");
+#if HWY_TARGET == HWY_WASM
+    // Highway goes through memory here; WebAssembly has an instruction for it.
+    (void)df;
+    return wasm_i32x4_bitmask(mask.raw);
+#else
     uint8_t bytes[8] = {};
     hn::StoreMaskBits(df, mask, bytes);
     uint32_t bits = 0;
     for (size_t b = 0; b < (hn::Lanes(df) + 7) / 8; ++b) bits |= uint32_t{bytes[b]} << (8 * b);
     return bits;
+#endif
+}
+
+// Whether any lane of mask is set: one instruction on WebAssembly, where Highway's AllFalse
+// takes out both halves of the vector and joins them.
+template <class DF>
+HWY_INLINE bool AnyLane(DF df, hn::Mask<DF> mask) {
+#if HWY_TARGET == HWY_WASM
+    (void)df;
+    return wasm_v128_any_true(mask.raw);
+#else
+    return !hn::AllFalse(df, mask);
+#endif
+}
+
+// The number of lanes set in mask (Highway's count goes through memory on WebAssembly).
+template <class DF>
+HWY_INLINE size_t LanesSet(DF df, hn::Mask<DF> mask) {
+#if HWY_TARGET == HWY_WASM
+    return static_cast<size_t>(__builtin_popcount(MaskBits(df, mask)));
+#else
+    return hn::CountTrue(df, mask);
+#endif
+}
+
+// Lane j of LookupLanes(v, LaneIndices(df, lanes)) is lane lanes[j] of v. Highway's lookup on
+// WebAssembly copies byte by byte through memory (engines once lacked the swizzle); every engine
+// that runs the page has it now.
+template <class DF>
+HWY_INLINE auto LaneIndices(DF df, hn::Vec<hn::RebindToSigned<DF>> lanes) {
+#if HWY_TARGET == HWY_WASM
+    (void)df;
+    // Bytes 4 lanes[j] to 4 lanes[j] + 3 of the source for lane j.
+    return wasm_i32x4_add(wasm_i32x4_mul(lanes.raw, wasm_i32x4_splat(0x04040404)), wasm_i32x4_splat(0x03020100));
+#else
+    return hn::IndicesFromVec(df, lanes);
+#endif
+}
+template <class V, class Indices>
+HWY_INLINE V LookupLanes(V v, Indices indices) {
+#if HWY_TARGET == HWY_WASM
+    return V{wasm_i8x16_swizzle(v.raw, indices)};
+#else
+    return hn::TableLookupLanes(v, indices);
+#endif
 }
 
 // Vectors of rays stepped side by side: three measured best on AVX2 (two and four up to 5 %
@@ -329,16 +379,16 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         const int32_t waiting = q.count - next;
         const auto take = hn::And(frozen, hn::RebindMask(df, hn::Lt(rank, hn::Set(di, waiting))));
         const auto takeI = hn::RebindMask(di, take);
-        const auto lanes = hn::IndicesFromVec(df, rank);
+        const auto lanes = LaneIndices(df, rank);
         // Direction and origin through memory, a component at a time: no array of vectors.
         for (int k = 0; k < 3; ++k) {
-            const VF d = hn::IfThenElse(take, hn::TableLookupLanes(hn::LoadU(df, q.dir[k] + next), lanes),
+            const VF d = hn::IfThenElse(take, LookupLanes(hn::LoadU(df, q.dir[k] + next), lanes),
                                         hn::Load(df, dirStore[i][k]));
             hn::Store(d, df, dirStore[i][k]);
             hn::Store(hn::IfThenElseZero(hn::Gt(d, zero), one), df, faceStore[i][k]);
             VF origin = hn::Load(df, originStore[i][k]);
             if constexpr (!SHARED_ORIGIN) {
-                origin = hn::IfThenElse(take, hn::TableLookupLanes(hn::LoadU(df, q.origin[k] + next), lanes), origin);
+                origin = hn::IfThenElse(take, LookupLanes(hn::LoadU(df, q.origin[k] + next), lanes), origin);
                 hn::Store(origin, df, originStore[i][k]);
             }
             hn::Store(hn::IfThenElse(take, origin, hn::Load(df, pStore[i][k])), df, pStore[i][k]);
@@ -377,7 +427,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             (void)o0, (void)o1, (void)o2;
         }
         const MF far = hn::AndNot(hn::Lt(size, exactBelow), take);
-        if (HWY_UNLIKELY(!hn::AllFalse(df, far))) finishFar(i, far);
+        if (HWY_UNLIKELY(AnyLane(df, far))) finishFar(i, far);
     };
 
     // A group's state within one tick, beside its fractions.
@@ -473,7 +523,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         const MF spent = hn::RebindMask(df, hn::Eq(left, hn::Zero(di)));
         hn::Store(hn::IfThenZeroElse(spent, hn::IfThenElse(stepping, one, h)), df, hStore[i]);
         const MF far = hn::AndNot(within(p0, p1, p2), stepping);
-        if (HWY_UNLIKELY(!hn::AllFalse(df, far))) {
+        if (HWY_UNLIKELY(AnyLane(df, far))) {
             hn::Store(g.exit, df, exitStore[i]);
             finishFar(i, far);
         }
@@ -495,7 +545,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
 #pragma GCC unroll 8
         for (int i = 0; i < GROUPS; ++i) {
             g[i].running = hn::Gt(hn::Load(df, hStore[i]), threshold);
-            frozenCount[i] = hn::CountTrue(df, hn::Not(g[i].running));
+            frozenCount[i] = LanesSet(df, hn::Not(g[i].running));
             refillDue |= frozenCount[i] >= refillAt;
             allFrozen &= frozenCount[i] == N;
         }
@@ -529,7 +579,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             s[i].active = g[i].running;
             s[i].emptyAt = hn::Zero(di);
             const MF nearEnd = hn::RebindMask(df, hn::Lt(s[i].left, hn::Set(di, LEVELS)));
-            near |= !hn::AllFalse(df, hn::And(g[i].running, nearEnd));
+            near |= AnyLane(df, hn::And(g[i].running, nearEnd));
         }
         if (HWY_UNLIKELY(near)) {
             descend(g, s, std::true_type());
