@@ -105,6 +105,73 @@ HWY_INLINE V LookupLanes(V v, Indices indices) {
 #endif
 }
 
+// A lane's depth is how many levels below the top its cell lies. A cell's size (traverseSponge's
+// h) is 1 at the top and at each level a third of the one above, rounded as traverseSponge rounds
+// it, so the depth gives it: CELL_SIZES. A lane goes no deeper once the size is not above 0.003,
+// at FROZEN_DEPTH, which also marks a lane with nothing to do. The table is as long as the widest
+// vector, which loads it whole.
+struct CellSizes {
+    alignas(64) float size[32];
+    int32_t frozenDepth;
+};
+constexpr CellSizes cellSizes() {
+    CellSizes c{};
+    c.size[0] = 1.0f;
+    for (int k = 1; k < 8; ++k) c.size[k] = c.size[k - 1] * 0.33333334f;
+    while (c.size[c.frozenDepth] > 0.003f) ++c.frozenDepth;
+    return c;
+}
+inline constexpr CellSizes CELL_SIZES = cellSizes();
+constexpr int32_t FROZEN_DEPTH = CELL_SIZES.frozenDepth;
+static_assert(FROZEN_DEPTH < 8, "every depth a lane reaches has its size in the table");
+// Within a tick, flags beside the depth. Either makes the depth greater than FROZEN_DEPTH, so
+// that the lane goes down no further; a lane gets at most one of them.
+constexpr int32_t BUDGET_SPENT = 64;  // its iterations ran out before this level
+constexpr int32_t EMPTY_FOUND = 128;  // its cell is empty: it steps
+constexpr int32_t DEPTH_BITS = 63;
+
+// The cell size at each lane's depth (0 to 7).
+template <class DF>
+HWY_INLINE hn::Vec<DF> CellSize(DF df, hn::Vec<hn::RebindToSigned<DF>> depth) {
+    const hn::RebindToSigned<DF> di;
+    const size_t N = hn::Lanes(df);
+    if (N >= 8) return LookupLanes(hn::Load(df, CELL_SIZES.size), LaneIndices(df, depth));
+    if (N >= 4) {
+        // Two tables of four.
+        const auto index = LaneIndices(df, hn::And(depth, hn::Set(di, 3)));
+        const hn::Vec<DF> low = LookupLanes(hn::Load(df, CELL_SIZES.size), index);
+        const hn::Vec<DF> high = LookupLanes(hn::Load(df, CELL_SIZES.size + 4), index);
+        return hn::IfThenElse(hn::RebindMask(df, hn::Lt(depth, hn::Set(di, 4))), low, high);
+    }
+    alignas(64) int32_t at[hn::MaxLanes(DF())];
+    alignas(64) float size[hn::MaxLanes(DF())];
+    hn::Store(depth, di, at);
+    for (size_t j = 0; j < N; ++j) size[j] = CELL_SIZES.size[at[j]];
+    return hn::Load(df, size);
+}
+
+// v + 1 in the lanes of mask.
+template <class DI>
+HWY_INLINE hn::Vec<DI> IncrementWithin(DI di, hn::Mask<DI> mask, hn::Vec<DI> v) {
+#if HWY_TARGET <= HWY_AVX3
+    (void)di;
+    return hn::Vec<DI>{_mm512_mask_add_epi32(v.raw, mask.raw, v.raw, _mm512_set1_epi32(1))};
+#else
+    return hn::Sub(v, hn::VecFromMask(di, mask));  // a true lane is -1
+#endif
+}
+
+// v | bits in the lanes of mask.
+template <class DI>
+HWY_INLINE hn::Vec<DI> SetWithin(DI di, hn::Mask<DI> mask, hn::Vec<DI> v, int32_t bits) {
+#if HWY_TARGET <= HWY_AVX3
+    (void)di;
+    return hn::Vec<DI>{_mm512_mask_or_epi32(v.raw, mask.raw, v.raw, _mm512_set1_epi32(bits))};
+#else
+    return hn::Or(v, hn::IfThenElseZero(mask, hn::Set(di, bits)));
+#endif
+}
+
 // Vectors of rays stepped side by side: three measured best on AVX2 (two and four up to 5 %
 // slower).
 constexpr int LANE_GROUPS = 3;
@@ -157,16 +224,6 @@ HWY_INLINE hn::Mask<DF> EmptyCells(DF df, hn::Mask<DF> active, hn::Vec<DF> digit
 #endif
 }
 
-// The lanes of active where a > b.
-template <class DF>
-HWY_INLINE hn::Mask<DF> GreaterWithin(DF df, hn::Mask<DF> active, hn::Vec<DF> a, hn::Vec<DF> b) {
-    (void)df;
-#if HWY_TARGET <= HWY_AVX3
-    return hn::Mask<DF>{_mm512_mask_cmp_ps_mask(active.raw, a.raw, b.raw, _CMP_GT_OQ)};
-#else
-    return hn::And(active, hn::Gt(a, b));
-#endif
-}
 
 // For vectors of up to 8 lanes, the rank of lane j among the lanes of mask bits (how many
 // of them lie below it) for every mask: where there is no vector population count (AVX2
@@ -190,12 +247,12 @@ inline constexpr LaneRanks LANE_RANKS = laneRanks();
 // Finishes, with the scalar traversal, the rays of the lanes in far, which the vectors cannot
 // carry on exactly. Each goes on from the state it has after its last step: at p, restarting
 // at the top level, with the exit parameter in exit and the iterations it has left. Its
-// result goes to its slot, and the lane is frozen (h 0) with nothing more to write. Cold: no
+// result goes to its slot, and the lane is frozen with nothing more to write. Cold: no
 // eye ray of a frame gets here unless a direction component is 0.
 template <class DF>
 HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLanes(DF())],
                                  const float (*origin)[hn::MaxLanes(DF())], const float (*dir)[hn::MaxLanes(DF())],
-                                 const float* exit, const int32_t* iterationsLeft, int32_t* slot, float* h,
+                                 const float* exit, const int32_t* iterationsLeft, int32_t* slot, int32_t* depth,
                                  int32_t singleAxis, const RayQueue& q) {
     for (uint32_t bits = MaskBits(df, far); bits != 0; bits &= bits - 1) {
         const int j = __builtin_ctz(bits);
@@ -208,7 +265,7 @@ HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLane
         q.distance[slot[j]] = r.distance;
         q.exitParam[slot[j]] = r.exitParam;
         slot[j] = q.count;
-        h[j] = 0.0f;
+        depth[j] = FROZEN_DEPTH;
     }
 }
 
@@ -226,7 +283,7 @@ HWY_NOINLINE void FinishFarLanes(DF df, hn::Mask<DF> far, float (*p)[hn::MaxLane
 // finite (or 2^31 or more).
 //
 // Only the fractions, the one chain of dependent operations from step to step, and the exit
-// parameter stay in registers; position, h and the budget are in memory, off that chain, so
+// parameter stay in registers; position, depth and the budget are in memory, off that chain, so
 // that three groups fit in sixteen registers. A lane that does not step moves by d x 0: its
 // direction is finite, so its position stays as it is (but for the sign of a zero, which no
 // result sees: positions enter results only through |p| and squared differences). The exit
@@ -242,6 +299,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     using VF = hn::Vec<DF>;
     using VI = hn::Vec<DI>;
     using MF = hn::Mask<DF>;
+    using MI = hn::Mask<DI>;
     const DF df;
     const DI di;
     const DU du;
@@ -250,9 +308,8 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     constexpr size_t MAX_LANES = hn::MaxLanes(DF());
     constexpr int GROUPS = LANE_GROUPS;
 
-    const VF third = hn::Set(df, 0.33333334f);
     const VF three = hn::Set(df, 3.0f);
-    const VF threshold = hn::Set(df, 0.003f);
+    const VI frozenDepth = hn::Set(di, FROZEN_DEPTH);
     const VF one = hn::Set(df, 1.0f);
     const VF zero = hn::Zero(df);
     const VF push = hn::Set(df, 0.001f);
@@ -273,10 +330,10 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         VF& fr1;
         VF& fr2;
         VF& exit;      // the exit parameter of the last step
-        MF& running;   // h > 0.003, as of the start of the step
+        MF& running;   // not frozen, as of the start of the step
     };
     alignas(64) float pStore[GROUPS][3][MAX_LANES];
-    alignas(64) float hStore[GROUPS][MAX_LANES];
+    alignas(64) int32_t depthStore[GROUPS][MAX_LANES];
     alignas(64) float dirStore[GROUPS][3][MAX_LANES];
     alignas(64) float faceStore[GROUPS][3][MAX_LANES];  // 1 when d > 0, else 0
     alignas(64) float originStore[GROUPS][3][MAX_LANES];
@@ -316,7 +373,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     }
     auto finishFar = [&](int i, MF far) {
         FinishFarLanes(df, far, pStore[i], originStore[i], dirStore[i], exitStore[i], leftStore[i], slotStore[i],
-                       hStore[i], SINGLE_AXIS ? 1 : 0, q);
+                       depthStore[i], SINGLE_AXIS ? 1 : 0, q);
     };
 
     // Every lane starts frozen with nothing to write: the first pass fills them all.
@@ -328,7 +385,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             hn::Store(one, df, dirStore[i][k]);
             hn::Store(one, df, faceStore[i][k]);
         }
-        hn::Store(zero, df, hStore[i]);
+        hn::Store(frozenDepth, di, depthStore[i]);
         hn::Store(zero, df, exitStore[i]);
         hn::Store(hn::Zero(di), di, leftStore[i]);
         hn::Store(scratch, di, slotStore[i]);
@@ -405,7 +462,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             g.fr1 = hn::IfThenElse(take, fraction(o1), g.fr1);
             g.fr2 = hn::IfThenElse(take, fraction(o2), g.fr2);
         }
-        hn::Store(hn::IfThenElse(take, one, hn::Load(df, hStore[i])), df, hStore[i]);
+        hn::Store(hn::IfThenZeroElse(takeI, hn::Load(di, depthStore[i])), di, depthStore[i]);
         g.exit = hn::IfThenZeroElse(take, g.exit);
         hn::Store(g.exit, df, exitStore[i]);
         hn::Store(hn::IfThenElse(takeI, hn::Set(di, TRAVERSAL_BUDGET), hn::Load(di, leftStore[i])), di,
@@ -432,68 +489,64 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
 
     // A group's state within one tick, beside its fractions.
     struct Descent {
-        VF& h;
-        VI& left;       // iterations left of the budget
-        MF& active;     // still going down
-        VI& emptyAt;    // for a lane that found an empty cell, minus the levels it examined; else 0
+        VI& depth;  // with EMPTY_FOUND or BUDGET_SPENT once the lane stops going down
+        VI& left;   // iterations left of the budget
     };
 
     // LEVELS iterations of traverseSponge for every lane, each step deferred to the end: a lane
-    // goes down as many levels as it can, stops at the first empty cell (its fractions and h
+    // goes down as many levels as it can, stops at the first empty cell (its fractions and depth
     // those of that level) and steps past it after the last level, so that one step serves
-    // several levels. `running` is h > 0.003 as of the start; frozen lanes fail it, so nothing
-    // they report (position, exit parameter) changes. A lane whose budget runs out examines no
-    // further level and is frozen after its step, if it has one.
+    // several levels. A lane goes down while its depth is below FROZEN_DEPTH: frozen lanes never
+    // do, so nothing they report (position, exit parameter) changes. A lane whose budget runs out
+    // examines no further level and is frozen after its step, if it has one.
     //
     // Only a lane with fewer iterations left than LEVELS can run out within the levels; while no
-    // running lane is that near, a lane's iterations are counted once, after them: LEVELS, or
-    // fewer for a lane that found an empty cell (one that stopped at the threshold is frozen,
-    // its count no longer looked at).
+    // running lane is that near, a lane's iterations are counted once, after them: the levels its
+    // depth went down.
     // (Inlined by force, as is the step: a lambda left out of line keeps the fractions in memory.)
-    auto examine = [&](Fractions& g, Descent& s, int level, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
+    auto examine = [&](Fractions& g, Descent& s, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
+        MF active = hn::RebindMask(df, hn::Lt(s.depth, frozenDepth));
         if constexpr (checkBudget.value) {
-            s.active = hn::And(s.active, hn::RebindMask(df, hn::Gt(s.left, hn::Zero(di))));
+            const MF spent = hn::AndNot(hn::RebindMask(df, hn::Gt(s.left, hn::Zero(di))), active);
+            s.depth = SetWithin(di, hn::RebindMask(di, spent), s.depth, BUDGET_SPENT);
+            active = hn::AndNot(spent, active);
             // A true mask lane is -1.
-            s.left = hn::Add(s.left, hn::VecFromMask(di, hn::RebindMask(di, s.active)));
+            s.left = hn::Add(s.left, hn::VecFromMask(di, hn::RebindMask(di, active)));
         }
-        const VF hNext = hn::Mul(s.h, third);
-        s.h = hn::IfThenElse(s.active, hNext, s.h);
+        s.depth = IncrementWithin(di, hn::RebindMask(di, active), s.depth);
         const VF f0 = hn::Mul(g.fr0, three);
         const VF f1 = hn::Mul(g.fr1, three);
         const VF f2 = hn::Mul(g.fr2, three);
         const VF digit0 = hn::Trunc(f0);
         const VF digit1 = hn::Trunc(f1);
         const VF digit2 = hn::Trunc(f2);
-        g.fr0 = hn::IfThenElse(s.active, hn::Sub(f0, digit0), g.fr0);
-        g.fr1 = hn::IfThenElse(s.active, hn::Sub(f1, digit1), g.fr1);
-        g.fr2 = hn::IfThenElse(s.active, hn::Sub(f2, digit2), g.fr2);
-        const MF empty = EmptyCells(df, s.active, digit0, digit1, digit2);
-        s.emptyAt = hn::IfThenElse(hn::RebindMask(di, empty), hn::Set(di, -1 - level), s.emptyAt);
-        s.active = hn::AndNot(empty, GreaterWithin(df, s.active, hNext, threshold));
+        g.fr0 = hn::IfThenElse(active, hn::Sub(f0, digit0), g.fr0);
+        g.fr1 = hn::IfThenElse(active, hn::Sub(f1, digit1), g.fr1);
+        g.fr2 = hn::IfThenElse(active, hn::Sub(f2, digit2), g.fr2);
+        const MF empty = EmptyCells(df, active, digit0, digit1, digit2);
+        s.depth = SetWithin(di, hn::RebindMask(di, empty), s.depth, EMPTY_FOUND);
     };
     // The groups level by level, so that the processor sees the independent chains side by side.
     auto descend = [&](Fractions* g, Descent* s, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
 #pragma GCC unroll 8
         for (int l = 0; l < LEVELS; ++l) {
 #pragma GCC unroll 8
-            for (int i = 0; i < GROUPS; ++i) examine(g[i], s[i], l, checkBudget);
+            for (int i = 0; i < GROUPS; ++i) examine(g[i], s[i], checkBudget);
         }
         if constexpr (!checkBudget.value) {
 #pragma GCC unroll 8
             for (int i = 0; i < GROUPS; ++i) {
-                // Minus the levels each lane examined. Frozen lanes count down too: no one looks
-                // at their count.
-                const VI emptyAt = s[i].emptyAt;
-                const VI minusExamined = hn::IfThenElse(hn::Lt(emptyAt, hn::Zero(di)), emptyAt, hn::Set(di, -LEVELS));
-                s[i].left = hn::Add(s[i].left, minusExamined);
+                // The depth at the start is still in memory.
+                const VI examined = hn::Sub(hn::And(s[i].depth, hn::Set(di, DEPTH_BITS)), hn::Load(di, depthStore[i]));
+                s[i].left = hn::Sub(s[i].left, examined);
             }
         }
     };
 
     auto step = [&](Fractions& g, const Descent& s, int i) HWY_ATTR __attribute__((always_inline)) {
-        const VF h = s.h;
         const VI left = s.left;
-        const MF stepping = hn::RebindMask(df, hn::Lt(s.emptyAt, hn::Zero(di)));
+        const MF stepping = hn::RebindMask(df, hn::Gt(s.depth, hn::Set(di, EMPTY_FOUND - 1)));
+        const VF h = CellSize(df, hn::And(s.depth, hn::Set(di, DEPTH_BITS)));
         hn::Store(left, di, leftStore[i]);
 
         // (b - g) / d with g = |f - digit|, which is f - digit itself.
@@ -519,9 +572,11 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         g.fr1 = hn::IfThenElse(stepping, fraction(p1), g.fr1);
         g.fr2 = hn::IfThenElse(stepping, fraction(p2), g.fr2);
         g.exit = hn::IfThenElse(stepping, t, g.exit);
-        // A spent budget freezes the lane (a frozen one, too, which changes nothing).
-        const MF spent = hn::RebindMask(df, hn::Eq(left, hn::Zero(di)));
-        hn::Store(hn::IfThenZeroElse(spent, hn::IfThenElse(stepping, one, h)), df, hStore[i]);
+        // A spent budget freezes the lane (a frozen one, too, which changes nothing). A lane
+        // that goes on down has no flag: only a spent budget stops one without an empty cell.
+        const MI spent = hn::Eq(left, hn::Zero(di));
+        hn::Store(hn::IfThenElse(spent, frozenDepth, hn::IfThenZeroElse(hn::RebindMask(di, stepping), s.depth)), di,
+                  depthStore[i]);
         const MF far = hn::AndNot(within(p0, p1, p2), stepping);
         if (HWY_UNLIKELY(AnyLane(df, far))) {
             hn::Store(g.exit, df, exitStore[i]);
@@ -544,7 +599,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         bool refillDue = false, allFrozen = true;
 #pragma GCC unroll 8
         for (int i = 0; i < GROUPS; ++i) {
-            g[i].running = hn::Gt(hn::Load(df, hStore[i]), threshold);
+            g[i].running = hn::RebindMask(df, hn::Lt(hn::Load(di, depthStore[i]), frozenDepth));
             frozenCount[i] = LanesSet(df, hn::Not(g[i].running));
             refillDue |= frozenCount[i] >= refillAt;
             allFrozen &= frozenCount[i] == N;
@@ -566,18 +621,13 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             for (int i = 0; i < GROUPS; ++i) flush(g[i], i, hn::Not(g[i].running));
             break;
         }
-        VF hA, hB, hC;
-        VI leftA, leftB, leftC, emptyAtA, emptyAtB, emptyAtC;
-        MF activeA, activeB, activeC;
-        Descent s[GROUPS] = {
-            {hA, leftA, activeA, emptyAtA}, {hB, leftB, activeB, emptyAtB}, {hC, leftC, activeC, emptyAtC}};
+        VI depthA, depthB, depthC, leftA, leftB, leftC;
+        Descent s[GROUPS] = {{depthA, leftA}, {depthB, leftB}, {depthC, leftC}};
         bool near = false;
 #pragma GCC unroll 8
         for (int i = 0; i < GROUPS; ++i) {
-            s[i].h = hn::Load(df, hStore[i]);
+            s[i].depth = hn::Load(di, depthStore[i]);
             s[i].left = hn::Load(di, leftStore[i]);
-            s[i].active = g[i].running;
-            s[i].emptyAt = hn::Zero(di);
             const MF nearEnd = hn::RebindMask(df, hn::Lt(s[i].left, hn::Set(di, LEVELS)));
             near |= AnyLane(df, hn::And(g[i].running, nearEnd));
         }
