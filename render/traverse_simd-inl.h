@@ -127,7 +127,7 @@ static_assert(FROZEN_DEPTH < 8, "every depth a lane reaches has its size in the 
 // Within a tick, flags beside the depth. Either makes the depth greater than FROZEN_DEPTH, so
 // that the lane goes down no further; a lane gets at most one of them.
 constexpr int32_t BUDGET_SPENT = 64;  // its iterations ran out before this level
-constexpr int32_t EMPTY_FOUND = 128;  // its cell is empty: it steps
+constexpr int32_t EMPTY_FOUND = 1 << 23;  // its cell is empty: it steps (see MarkEmptyCells)
 constexpr int32_t DEPTH_BITS = 63;
 
 // The cell size at each lane's depth (0 to 7).
@@ -200,30 +200,31 @@ HWY_INLINE hn::Vec<DF> KeepSmaller(DF df, hn::Vec<DF> a, hn::Vec<DF> b) {
 #endif
 }
 
-// The lanes of active whose cell is empty: at least two of the digits (0, 1 or 2 as floats) are
-// 1. Of those values only 1.0f has bit 23 set, so the test is the bitwise majority of the three
-// digits on that bit.
+// depth with EMPTY_FOUND set in the lanes of active whose cell is empty: at least two of the
+// digits (0, 1 or 2 as floats) are 1. Of those values only 1.0f has bit 23 set, the bit of
+// EMPTY_FOUND, so the flag is the bitwise majority of the three digits, kept to that bit.
 template <class DF>
-HWY_INLINE hn::Mask<DF> EmptyCells(DF df, hn::Mask<DF> active, hn::Vec<DF> digit0, hn::Vec<DF> digit1,
-                                   hn::Vec<DF> digit2) {
-#if HWY_TARGET <= HWY_AVX3
-    // One ternary-logic majority and one test under the mask, where the steps below are five
-    // operations and a mask And.
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> MarkEmptyCells(DF df, hn::Mask<DF> active, hn::Vec<DF> digit0,
+                                                          hn::Vec<DF> digit1, hn::Vec<DF> digit2,
+                                                          hn::Vec<hn::RebindToSigned<DF>> depth) {
+    static_assert((0x3F800000 & EMPTY_FOUND) != 0 && (0x40000000 & EMPTY_FOUND) == 0, "1.0f alone has the bit");
     (void)df;
-    const __m512i majority = _mm512_ternarylogic_epi32(
-        _mm512_castps_si512(digit0.raw), _mm512_castps_si512(digit1.raw), _mm512_castps_si512(digit2.raw), 0xE8);
-    return hn::Mask<DF>{_mm512_mask_test_epi32_mask(active.raw, majority, _mm512_set1_epi32(1 << 23))};
-#else
     const hn::RebindToSigned<DF> di;
     const auto b0 = hn::BitCast(di, digit0);
     const auto b1 = hn::BitCast(di, digit1);
     const auto b2 = hn::BitCast(di, digit2);
+#if HWY_TARGET <= HWY_AVX3
+    // Two ternary-logic operations: the majority, then depth | (majority & flag) under the mask.
+    const __m512i majority = _mm512_ternarylogic_epi32(b0.raw, b1.raw, b2.raw, 0xE8);
+    return hn::Vec<hn::RebindToSigned<DF>>{
+        _mm512_mask_ternarylogic_epi32(depth.raw, active.raw, majority, _mm512_set1_epi32(EMPTY_FOUND), 0xF8)};
+#else
+    // Bitwise operations only: no shift or comparison, which would share the arithmetic's ports.
     const auto majority = hn::OrAnd(hn::And(b0, b1), b2, hn::Or(b0, b1));
-    // Bit 23 to the sign: a comparison with zero needs no constant.
-    return hn::And(active, hn::RebindMask(df, hn::Lt(hn::ShiftLeft<8>(majority), hn::Zero(di))));
+    const auto flag = hn::And(hn::VecFromMask(di, hn::RebindMask(di, active)), hn::Set(di, EMPTY_FOUND));
+    return hn::OrAnd(depth, majority, flag);
 #endif
 }
-
 
 // For vectors of up to 8 lanes, the rank of lane j among the lanes of mask bits (how many
 // of them lie below it) for every mask: where there is no vector population count (AVX2
@@ -523,8 +524,7 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         g.fr0 = hn::IfThenElse(active, hn::Sub(f0, digit0), g.fr0);
         g.fr1 = hn::IfThenElse(active, hn::Sub(f1, digit1), g.fr1);
         g.fr2 = hn::IfThenElse(active, hn::Sub(f2, digit2), g.fr2);
-        const MF empty = EmptyCells(df, active, digit0, digit1, digit2);
-        s.depth = SetWithin(di, hn::RebindMask(di, empty), s.depth, EMPTY_FOUND);
+        s.depth = MarkEmptyCells(df, active, digit0, digit1, digit2, s.depth);
     };
     // The groups level by level, so that the processor sees the independent chains side by side.
     auto descend = [&](Fractions* g, Descent* s, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
