@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "hwy/highway.h"
+#include "render/simd_lanes-inl.h"
 #include "render/traverse.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -43,67 +44,6 @@ struct RayQueue {
 // small. Half a vector measured best on 16 lanes (3/8 and 5/8 the same), five of eight on
 // eight (four and six slower).
 constexpr size_t refillBatch(size_t lanes) { return lanes == 8 ? 5 : lanes < 2 ? 1 : lanes / 2; }
-
-// Bit j set for every lane j of mask.
-template <class DF>
-HWY_INLINE uint32_t MaskBits(DF df, hn::Mask<DF> mask) {
-    static_assert(hn::MaxLanes(DF()) <= 32, "lanes are counted in 32-bit masks");
-#if HWY_TARGET == HWY_WASM
-    // Highway goes through memory here; WebAssembly has an instruction for it.
-    (void)df;
-    return wasm_i32x4_bitmask(mask.raw);
-#else
-    uint8_t bytes[8] = {};
-    hn::StoreMaskBits(df, mask, bytes);
-    uint32_t bits = 0;
-    for (size_t b = 0; b < (hn::Lanes(df) + 7) / 8; ++b) bits |= uint32_t{bytes[b]} << (8 * b);
-    return bits;
-#endif
-}
-
-// Whether any lane of mask is set: one instruction on WebAssembly, where Highway's AllFalse
-// takes out both halves of the vector and joins them.
-template <class DF>
-HWY_INLINE bool AnyLane(DF df, hn::Mask<DF> mask) {
-#if HWY_TARGET == HWY_WASM
-    (void)df;
-    return wasm_v128_any_true(mask.raw);
-#else
-    return !hn::AllFalse(df, mask);
-#endif
-}
-
-// The number of lanes set in mask (Highway's count goes through memory on WebAssembly).
-template <class DF>
-HWY_INLINE size_t LanesSet(DF df, hn::Mask<DF> mask) {
-#if HWY_TARGET == HWY_WASM
-    return static_cast<size_t>(__builtin_popcount(MaskBits(df, mask)));
-#else
-    return hn::CountTrue(df, mask);
-#endif
-}
-
-// Lane j of LookupLanes(v, LaneIndices(df, lanes)) is lane lanes[j] of v. Highway's lookup on
-// WebAssembly copies byte by byte through memory (engines once lacked the swizzle); every engine
-// that runs the page has it now.
-template <class DF>
-HWY_INLINE auto LaneIndices(DF df, hn::Vec<hn::RebindToSigned<DF>> lanes) {
-#if HWY_TARGET == HWY_WASM
-    (void)df;
-    // Bytes 4 lanes[j] to 4 lanes[j] + 3 of the source for lane j.
-    return wasm_i32x4_add(wasm_i32x4_mul(lanes.raw, wasm_i32x4_splat(0x04040404)), wasm_i32x4_splat(0x03020100));
-#else
-    return hn::IndicesFromVec(df, lanes);
-#endif
-}
-template <class V, class Indices>
-HWY_INLINE V LookupLanes(V v, Indices indices) {
-#if HWY_TARGET == HWY_WASM
-    return V{wasm_i8x16_swizzle(v.raw, indices)};
-#else
-    return hn::TableLookupLanes(v, indices);
-#endif
-}
 
 // A lane's depth is how many levels below the top its cell lies. A cell's size (traverseSponge's
 // h) is 1 at the top and at each level a third of the one above, rounded as traverseSponge rounds
@@ -148,28 +88,6 @@ HWY_INLINE hn::Vec<DF> CellSize(DF df, hn::Vec<hn::RebindToSigned<DF>> depth) {
     hn::Store(depth, di, at);
     for (size_t j = 0; j < N; ++j) size[j] = CELL_SIZES.size[at[j]];
     return hn::Load(df, size);
-}
-
-// v + 1 in the lanes of mask.
-template <class DI>
-HWY_INLINE hn::Vec<DI> IncrementWithin(DI di, hn::Mask<DI> mask, hn::Vec<DI> v) {
-#if HWY_TARGET <= HWY_AVX3
-    (void)di;
-    return hn::Vec<DI>{_mm512_mask_add_epi32(v.raw, mask.raw, v.raw, _mm512_set1_epi32(1))};
-#else
-    return hn::Sub(v, hn::VecFromMask(di, mask));  // a true lane is -1
-#endif
-}
-
-// v | bits in the lanes of mask.
-template <class DI>
-HWY_INLINE hn::Vec<DI> SetWithin(DI di, hn::Mask<DI> mask, hn::Vec<DI> v, int32_t bits) {
-#if HWY_TARGET <= HWY_AVX3
-    (void)di;
-    return hn::Vec<DI>{_mm512_mask_or_epi32(v.raw, mask.raw, v.raw, _mm512_set1_epi32(bits))};
-#else
-    return hn::Or(v, hn::IfThenElseZero(mask, hn::Set(di, bits)));
-#endif
 }
 
 // Vectors of rays stepped side by side: three measured best on AVX2 (two and four up to 5 %
