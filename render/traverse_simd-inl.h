@@ -422,7 +422,6 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     // Only a lane with fewer iterations left than LEVELS can run out within the levels; while no
     // running lane is that near, a lane's iterations are counted once, after them: the levels its
     // depth went down.
-    // (Inlined by force, as is the step: a lambda left out of line keeps the fractions in memory.)
     auto examine = [&](Fractions& g, Descent& s, auto checkBudget) HWY_ATTR __attribute__((always_inline)) {
         MF active = hn::RebindMask(df, hn::Lt(s.depth, frozenDepth));
         if constexpr (checkBudget.value) {
