@@ -10,6 +10,10 @@
 void traceRaysFast(size_t n, const float* const origin[3], const float* const dir[3], int32_t singleAxis,
                    float* distance, float* exitParam);
 
+// The same for rays that all start at one origin, traced as a frame traces its eye rays.
+void traceRaysFromFast(size_t n, const float origin[3], const float* const dir[3], int32_t singleAxis,
+                       float* distance, float* exitParam);
+
 // packColour for n channel triples (each value in [0, 1] or NaN).
 void packColoursFast(size_t n, const float* red, const float* green, const float* blue,
                      uint32_t* packed);

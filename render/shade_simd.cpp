@@ -275,8 +275,9 @@ void ShadeChunk(const FastFrame& frame, int64_t begin, int64_t end) {
     }
 }
 
-void TraceRays(size_t n, const float* const origin[3], const float* const dir[3], int32_t singleAxis,
-               float* distanceOut, float* exitParamOut) {
+// Rays from their own origins, or, when shared is given, all from that one (as a frame's are).
+void TraceRays(size_t n, const float* const origin[3], const float* shared, const float* const dir[3],
+               int32_t singleAxis, float* distanceOut, float* exitParamOut) {
     alignas(64) float o[3][CHUNK + PAD];
     alignas(64) float d[3][CHUNK + PAD];
     alignas(64) float distance[CHUNK + PAD];
@@ -287,16 +288,24 @@ void TraceRays(size_t n, const float* const origin[3], const float* const dir[3]
         for (size_t k = 0; k < 3; ++k) {
             std::fill(o[k], o[k] + CHUNK + PAD, 0.0f);
             std::fill(d[k], d[k] + CHUNK + PAD, 1.0f);
-            std::copy(origin[k] + begin, origin[k] + begin + m, o[k]);
+            if (!shared) std::copy(origin[k] + begin, origin[k] + begin + m, o[k]);
             std::copy(dir[k] + begin, dir[k] + begin + m, d[k]);
             q.dir[k] = d[k];
             q.origin[k] = o[k];
-            q.sharedOrigin[k] = 0.0f;
+            q.sharedOrigin[k] = shared ? shared[k] : 0.0f;
         }
+        std::fill(distance, distance + CHUNK + PAD, 0.0f);
+        std::fill(exitParam, exitParam + CHUNK + PAD, 0.0f);
         q.count = static_cast<int32_t>(m);
         q.distance = distance;
         q.exitParam = exitParam;
-        if (singleAxis != 0) {
+        if (shared) {
+            if (singleAxis != 0) {
+                TraceRayQueue<true, true>(q);
+            } else {
+                TraceRayQueue<false, true>(q);
+            }
+        } else if (singleAxis != 0) {
             TraceRayQueue<true, false>(q);
         } else {
             TraceRayQueue<false, false>(q);
@@ -395,7 +404,13 @@ void shadeFrameFast(const FrameJob& job, FrameWorkspace& workspace) {
 void traceRaysFast(size_t n, const float* const origin[3], const float* const dir[3], int32_t singleAxis,
                    float* distance, float* exitParam) {
     using namespace sponge;
-    HWY_DYNAMIC_DISPATCH(TraceRays)(n, origin, dir, singleAxis, distance, exitParam);
+    HWY_DYNAMIC_DISPATCH(TraceRays)(n, origin, nullptr, dir, singleAxis, distance, exitParam);
+}
+
+void traceRaysFromFast(size_t n, const float origin[3], const float* const dir[3], int32_t singleAxis,
+                       float* distance, float* exitParam) {
+    using namespace sponge;
+    HWY_DYNAMIC_DISPATCH(TraceRays)(n, nullptr, origin, dir, singleAxis, distance, exitParam);
 }
 
 void packColoursFast(size_t n, const float* red, const float* green, const float* blue, uint32_t* packed) {

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -29,7 +30,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Rays of one queue. Direction (and, unless the origin is shared, origin) arrays must
 // be readable for count + the lane count entries: refills load whole vectors. The
-// result arrays receive index count as a scratch slot for lanes with nothing to write.
+// result arrays receive index count as a scratch slot for lanes with nothing to write; with a
+// shared origin they are as long as the direction arrays, and carry each ray's first step
+// until it is taken into a lane.
 struct RayQueue {
     const float* dir[3];
     const float* origin[3];  // per ray; ignored when the origin is shared
@@ -142,6 +145,59 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> MarkEmptyCells(DF df, hn::Mask<DF> ac
     const auto flag = hn::And(hn::VecFromMask(di, hn::RebindMask(di, active)), hn::Set(di, EMPTY_FOUND));
     return hn::OrAnd(depth, majority, flag);
 #endif
+}
+
+// The levels that every ray from one origin goes down alike. A level's digits depend on the
+// position alone, so until the first empty cell they are the same for every direction, and a
+// ray's first iteration of its own is its first step (see FirstSteps). The same arithmetic as
+// a lane's levels (examine, below), from the origin's fractions.
+struct SharedStart {
+    float fraction[3];
+    int32_t depth;   // with EMPTY_FOUND when the last level's cell is empty, else FROZEN_DEPTH
+    int32_t levels;  // the levels gone down
+};
+inline SharedStart sharedStart(float fraction0, float fraction1, float fraction2) {
+    SharedStart s = {{fraction0, fraction1, fraction2}, 0, 0};
+    while (s.levels < FROZEN_DEPTH) {
+        ++s.levels;
+        int ones = 0;
+        for (float& fr : s.fraction) {
+            const float f = fr * 3.0f;
+            const float digit = std::trunc(f);
+            fr = f - digit;
+            ones += digit == 1.0f ? 1 : 0;
+        }
+        if (ones >= 2) {
+            s.depth = s.levels | EMPTY_FOUND;
+            return s;
+        }
+    }
+    s.depth = FROZEN_DEPTH;
+    return s;
+}
+
+// The first step of every ray of a queue with a shared origin, from below the levels that all
+// its rays go down alike (SharedStart): its length t h + 0.001 to distance and its exit
+// parameter t to exitParam, where the ray's lane finds them when it takes the ray and goes on
+// from there at the top level, like any ray after a step. Done here in whole vectors, it spares
+// each ray a tick in its lane, most of which would go by idle on the shared levels.
+template <bool SINGLE_AXIS, class DF>
+HWY_INLINE void FirstSteps(DF df, const RayQueue& q, const SharedStart& shared) {
+    const size_t N = hn::Lanes(df);
+    const hn::Vec<DF> zero = hn::Zero(df), one = hn::Set(df, 1.0f);
+    const hn::Vec<DF> h = hn::Set(df, CELL_SIZES.size[shared.levels]);
+    const hn::Vec<DF> push = hn::Set(df, 0.001f);
+    // (b - g) / d, with b 1 where d > 0, else 0, and g the fraction: |f - digit| is f - digit.
+    auto exitAlong = [&](int k, size_t r) HWY_ATTR {
+        const hn::Vec<DF> d = hn::LoadU(df, q.dir[k] + r);
+        return hn::Div(hn::Sub(hn::IfThenElseZero(hn::Gt(d, zero), one), hn::Set(df, shared.fraction[k])), d);
+    };
+    for (size_t r = 0; r < static_cast<size_t>(q.count); r += N) {
+        hn::Vec<DF> t = exitAlong(0, r);
+        if constexpr (!SINGLE_AXIS) t = KeepSmaller(df, KeepSmaller(df, t, exitAlong(1, r)), exitAlong(2, r));
+        hn::StoreU(hn::Add(hn::Mul(t, h), push), df, q.distance + r);
+        hn::StoreU(t, df, q.exitParam + r);
+    }
 }
 
 // For vectors of up to 8 lanes, the rank of lane j among the lanes of mask bits (how many
@@ -268,9 +324,9 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
     auto within = [&](VF p0, VF p1, VF p2) {
         return hn::Lt(hn::Add(hn::Add(hn::Abs(p0), hn::Abs(p1)), hn::Abs(p2)), exactBelow);
     };
-    // The fractions of a shared origin, worked out once. An origin beyond the exact range
-    // makes every ray the scalar traversal's.
-    alignas(64) float sharedFraction[3][MAX_LANES];
+    // The levels of a shared origin, worked out once, and every ray's first step. An origin
+    // beyond the exact range makes every ray the scalar traversal's.
+    SharedStart shared{};
     if constexpr (SHARED_ORIGIN) {
         const VF o0 = hn::Set(df, q.sharedOrigin[0]);
         const VF o1 = hn::Set(df, q.sharedOrigin[1]);
@@ -286,9 +342,14 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
             }
             return;
         }
-        hn::Store(fraction(o0), df, sharedFraction[0]);
-        hn::Store(fraction(o1), df, sharedFraction[1]);
-        hn::Store(fraction(o2), df, sharedFraction[2]);
+        shared = sharedStart(hn::GetLane(fraction(o0)), hn::GetLane(fraction(o1)), hn::GetLane(fraction(o2)));
+        if (shared.depth == FROZEN_DEPTH) {
+            // Inside the solid: every ray stops where it starts, with no step.
+            std::fill(q.distance, q.distance + q.count, 0.0f);
+            std::fill(q.exitParam, q.exitParam + q.count, 0.0f);
+            return;
+        }
+        FirstSteps<SINGLE_AXIS>(df, q, shared);
     }
     auto finishFar = [&](int i, MF far) {
         FinishFarLanes(df, far, pStore[i], originStore[i], dirStore[i], exitStore[i], leftStore[i], slotStore[i],
@@ -362,46 +423,48 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
                                         hn::Load(df, dirStore[i][k]));
             hn::Store(d, df, dirStore[i][k]);
             hn::Store(hn::IfThenElseZero(hn::Gt(d, zero), one), df, faceStore[i][k]);
-            VF origin = hn::Load(df, originStore[i][k]);
             if constexpr (!SHARED_ORIGIN) {
-                origin = hn::IfThenElse(take, LookupLanes(hn::LoadU(df, q.origin[k] + next), lanes), origin);
+                const VF origin = hn::IfThenElse(take, LookupLanes(hn::LoadU(df, q.origin[k] + next), lanes),
+                                                 hn::Load(df, originStore[i][k]));
                 hn::Store(origin, df, originStore[i][k]);
             }
-            hn::Store(hn::IfThenElse(take, origin, hn::Load(df, pStore[i][k])), df, pStore[i][k]);
         }
         const VF d0 = hn::Load(df, dirStore[i][0]), d1 = hn::Load(df, dirStore[i][1]), d2 = hn::Load(df, dirStore[i][2]);
         const VF o0 = hn::Load(df, originStore[i][0]), o1 = hn::Load(df, originStore[i][1]);
         const VF o2 = hn::Load(df, originStore[i][2]);
+        // A ray starts at its origin, or from a shared one after its first step (FirstSteps).
+        VF p0 = o0, p1 = o1, p2 = o2;
+        VI left = hn::Set(di, TRAVERSAL_BUDGET);
+        VF exit = zero;
         if constexpr (SHARED_ORIGIN) {
-            g.fr0 = hn::IfThenElse(take, hn::Load(df, sharedFraction[0]), g.fr0);
-            g.fr1 = hn::IfThenElse(take, hn::Load(df, sharedFraction[1]), g.fr1);
-            g.fr2 = hn::IfThenElse(take, hn::Load(df, sharedFraction[2]), g.fr2);
-        } else {
-            g.fr0 = hn::IfThenElse(take, fraction(o0), g.fr0);
-            g.fr1 = hn::IfThenElse(take, fraction(o1), g.fr1);
-            g.fr2 = hn::IfThenElse(take, fraction(o2), g.fr2);
+            const VF stepLength = LookupLanes(hn::LoadU(df, q.distance + next), lanes);
+            p0 = hn::Add(o0, hn::Mul(d0, stepLength));
+            p1 = hn::Add(o1, hn::Mul(d1, stepLength));
+            p2 = hn::Add(o2, hn::Mul(d2, stepLength));
+            exit = LookupLanes(hn::LoadU(df, q.exitParam + next), lanes);
+            left = hn::Set(di, TRAVERSAL_BUDGET - shared.levels);
         }
+        hn::Store(hn::IfThenElse(take, p0, hn::Load(df, pStore[i][0])), df, pStore[i][0]);
+        hn::Store(hn::IfThenElse(take, p1, hn::Load(df, pStore[i][1])), df, pStore[i][1]);
+        hn::Store(hn::IfThenElse(take, p2, hn::Load(df, pStore[i][2])), df, pStore[i][2]);
+        g.fr0 = hn::IfThenElse(take, fraction(p0), g.fr0);
+        g.fr1 = hn::IfThenElse(take, fraction(p1), g.fr1);
+        g.fr2 = hn::IfThenElse(take, fraction(p2), g.fr2);
         hn::Store(hn::IfThenZeroElse(takeI, hn::Load(di, depthStore[i])), di, depthStore[i]);
-        g.exit = hn::IfThenZeroElse(take, g.exit);
+        g.exit = hn::IfThenElse(take, exit, g.exit);
         hn::Store(g.exit, df, exitStore[i]);
-        hn::Store(hn::IfThenElse(takeI, hn::Set(di, TRAVERSAL_BUDGET), hn::Load(di, leftStore[i])), di,
-                  leftStore[i]);
+        hn::Store(hn::IfThenElse(takeI, left, hn::Load(di, leftStore[i])), di, leftStore[i]);
         const VI slot = hn::Load(di, slotStore[i]);
         hn::Store(hn::IfThenElse(takeI, hn::Add(hn::Set(di, next), rank),
                                  hn::IfThenElse(hn::RebindMask(di, frozen), scratch, slot)),
                   di, slotStore[i]);
         const int32_t taken = static_cast<int32_t>(frozenCount);
         next += taken < waiting ? taken : waiting;
-        // Rays that start beyond the exact range, or go along a direction that is not
-        // finite, are the scalar traversal's from the start. (One sum for both: it also sends
-        // directions of 2^31 and more there, which is exact too, only slower. A shared origin
-        // was looked at once, before the first ray.)
-        VF size = hn::Add(hn::Add(hn::Abs(d0), hn::Abs(d1)), hn::Abs(d2));
-        if constexpr (!SHARED_ORIGIN) {
-            size = hn::Add(size, hn::Add(hn::Add(hn::Abs(o0), hn::Abs(o1)), hn::Abs(o2)));
-        } else {
-            (void)o0, (void)o1, (void)o2;
-        }
+        // Rays that start beyond the exact range, or go along a direction that is not finite,
+        // are the scalar traversal's from where they start. (One sum for both: it also sends
+        // directions of 2^31 and more there, which is exact too, only slower.)
+        const VF size = hn::Add(hn::Add(hn::Add(hn::Abs(d0), hn::Abs(d1)), hn::Abs(d2)),
+                                hn::Add(hn::Add(hn::Abs(p0), hn::Abs(p1)), hn::Abs(p2)));
         const MF far = hn::AndNot(hn::Lt(size, exactBelow), take);
         if (HWY_UNLIKELY(AnyLane(df, far))) finishFar(i, far);
     };

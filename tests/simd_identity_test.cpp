@@ -4,9 +4,11 @@
 // releases it again however the test ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -74,12 +76,12 @@ bool sameResult(float plain, float fast) {
     return bitsOf(plain) == bitsOf(fast);
 }
 
-void expectSameTraversal(const std::vector<float> origin[3], const std::vector<float> dir[3], int32_t singleAxis) {
+// The fast path's results for rays from origin along dir, against the scalar traversal's.
+void expectScalarResults(const std::vector<float> origin[3], const std::vector<float> dir[3], int32_t singleAxis,
+                         const std::vector<float>& distance, const std::vector<float>& exitParam) {
     const size_t n = origin[0].size();
-    std::vector<float> distance(n), exitParam(n);
     const float* o[3] = {origin[0].data(), origin[1].data(), origin[2].data()};
     const float* d[3] = {dir[0].data(), dir[1].data(), dir[2].data()};
-    traceRaysFast(n, o, d, singleAxis, distance.data(), exitParam.data());
     singleAxisStep = singleAxis;
     size_t mismatches = 0;
     for (size_t i = 0; i < n && mismatches < 5; ++i) {
@@ -93,6 +95,15 @@ void expectSameTraversal(const std::vector<float> origin[3], const std::vector<f
         }
     }
     singleAxisStep = 0;
+}
+
+void expectSameTraversal(const std::vector<float> origin[3], const std::vector<float> dir[3], int32_t singleAxis) {
+    const size_t n = origin[0].size();
+    std::vector<float> distance(n), exitParam(n);
+    const float* o[3] = {origin[0].data(), origin[1].data(), origin[2].data()};
+    const float* d[3] = {dir[0].data(), dir[1].data(), dir[2].data()};
+    traceRaysFast(n, o, d, singleAxis, distance.data(), exitParam.data());
+    expectScalarResults(origin, dir, singleAxis, distance, exitParam);
 }
 
 using SimdConversion = SimdTarget;
@@ -224,6 +235,62 @@ TEST_P(SimdTraversal, QueueSizesAroundTheLaneCount) {
             }
         }
         expectSameTraversal(origin, dir, 0);
+    }
+}
+
+// Rays from one origin, as a frame casts them: the levels the origin's digits take every ray
+// down alike are gone down once for all of them, and each ray's first step is taken before it
+// reaches a lane. Origins whose first empty cell is at each depth from 1 to 3, one inside the
+// solid to the bottom (no ray steps), negative ones, ones on digit boundaries and ones the
+// vectors leave to the scalar traversal; directions as in the frames, along the axes, tiny ones
+// that leap far and ones that are not finite; queues around the lane count and past a chunk.
+TEST_P(SimdTraversal, RaysFromOneOriginMatchTheScalarTraversal) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Origin {
+        float o[3];
+        const char* what;
+    };
+    const Origin ORIGINS[] = {
+        {{0.5f, 0.3f, 0.5f}, "empty at depth 1"},
+        {{1.0f / 6.0f, 0.1f, 1.0f / 6.0f}, "empty at depth 2"},
+        {{1.0f / 18.0f, 0.01f, 1.0f / 18.0f}, "empty at depth 3"},
+        {{0.0f, 0.0f, 0.0f}, "solid to the bottom"},
+        {{-0.5f, -7.0f, 2.5f}, "negative"},
+        {{0.33333334f, 0.6666667f, 1.0f}, "on digit boundaries"},
+        {{2147483520.0f, 0.5f, 0.5f}, "at the end of the exact range"},
+        {{3e9f, 0.5f, 0.5f}, "beyond the exact range"},
+        {{nan, 0.5f, 0.5f}, "NaN"},
+    };
+    const float SPECIAL[][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f},  {-0.0f, 1.0f, 0.0f}, {1e-12f, 0.6f, 0.8f},
+                                {-1e-15f, 0.6f, 0.8f}, {inf, 0.5f, 0.5f}, {0.5f, nan, 0.5f},  {3e9f, 0.1f, 0.1f},
+                                {1e-30f, 1e-30f, 1.0f}};
+    for (const Origin& origin : ORIGINS) {
+        for (const int32_t singleAxis : {0, 1}) {
+            for (const size_t n : {size_t{1}, size_t{17}, size_t{1025}}) {
+                SCOPED_TRACE(std::string(origin.what) + ", single axis " + std::to_string(singleAxis) + ", " +
+                             std::to_string(n) + " rays");
+                std::mt19937 rng(static_cast<uint32_t>(n) + static_cast<uint32_t>(singleAxis));
+                std::vector<float> start[3], dir[3];
+                for (size_t i = 0; i < n; ++i) {
+                    float d[3] = {std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng),
+                                  std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng),
+                                  std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng)};
+                    if (rng() % 8 == 0) {
+                        const float* special = SPECIAL[rng() % std::size(SPECIAL)];
+                        std::copy(special, special + 3, d);
+                    }
+                    for (int k = 0; k < 3; ++k) {
+                        start[k].push_back(origin.o[k]);
+                        dir[k].push_back(d[k]);
+                    }
+                }
+                std::vector<float> distance(n), exitParam(n);
+                const float* d[3] = {dir[0].data(), dir[1].data(), dir[2].data()};
+                traceRaysFromFast(n, origin.o, d, singleAxis, distance.data(), exitParam.data());
+                expectScalarResults(start, dir, singleAxis, distance, exitParam);
+            }
+        }
     }
 }
 
