@@ -74,9 +74,11 @@ FrameRays frameRays(float t) {
 }
 
 // Rays per second of one traversal path, single thread, over the rays of frame 300
-// (clock 5.0) or, for the single-axis phase, of clock 23.0.
+// (clock 5.0) or, for the single-axis phase, of clock 23.0. The fast path takes them as rays
+// with origins of their own, or (oneOrigin) as rays from the camera, as frames trace them.
 void traversal(benchmark::State& state) {
     const Path path = static_cast<Path>(state.range(0));
+    const bool oneOrigin = state.range(2) != 0;
     const FrameRays rays = frameRays(state.range(1) ? 23.0f : 5.0f);
     const size_t n = rays.dir[0].size();
     std::vector<float> origin[3], distance(n), exitParam(n);
@@ -92,6 +94,8 @@ void traversal(benchmark::State& state) {
                 distance[i] = r.distance;
                 exitParam[i] = r.exitParam;
             }
+        } else if (oneOrigin) {
+            traceRaysFromFast(n, rays.origin, d, rays.singleAxis, distance.data(), exitParam.data());
         } else {
             traceRaysFast(n, o, d, rays.singleAxis, distance.data(), exitParam.data());
         }
@@ -101,7 +105,7 @@ void traversal(benchmark::State& state) {
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
     state.SetLabel(std::string(PATH_NAMES[path]) + (path == FAST ? std::string(" ") + fastTargetName() : "") +
-                   (state.range(1) ? ", single-axis" : ""));
+                   (state.range(1) ? ", single-axis" : "") + (oneOrigin ? ", one origin" : ""));
 }
 
 // Frames of the fixed path on the default thread count: frames 1 to `frames` in order, then
@@ -219,8 +223,13 @@ void frameArgsFullHd(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(traversal)
-    ->ArgNames({"path", "singleAxis"})
-    ->ArgsProduct({{PLAIN, FAST}, {0, 1}})
+    ->ArgNames({"path", "singleAxis", "oneOrigin"})
+    ->Args({PLAIN, 0, 0})
+    ->Args({FAST, 0, 0})
+    ->Args({FAST, 0, 1})
+    ->Args({PLAIN, 1, 0})
+    ->Args({FAST, 1, 0})
+    ->Args({FAST, 1, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(frames)->Apply(frameArgs)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frames)->Apply(frameArgsFullHd)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
