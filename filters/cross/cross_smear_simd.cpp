@@ -64,27 +64,29 @@ void GatherRow(const uint64_t* spread, int first, int last, uint32_t* row) {
 // Columns x0..x1 of rows first..first+ROWS-1 together, row first+i trailing row first by i
 // columns. A pixel's upper neighbour was rewritten one step earlier by the row above and its
 // left neighbour one step earlier by its own row; the chains of the rows are independent, so
-// the processor overlaps them. `above` holds the spread bytes of row first-1 as rewritten; on
-// return it holds those of the last row of the band. left[i], when given, is row i's rewritten
-// pixel at column x0 - 1 (column 0 is never rewritten); right[i] receives the one at x1.
+// the processor overlaps them. top holds the spread bytes of row first-1 as rewritten; the
+// band's rows go to out (row i at out + i stride), its last one the next band's top, which
+// this band may overwrite, as its last row writes a column only after its first has read it.
+// rest is per row too, at the same stride: rows of working memory one stride apart keep the
+// band's addresses in a few registers. left[i], when given, is row i's rewritten pixel at
+// column x0 - 1 (column 0 is never rewritten); right[i] receives the one at x1.
 template <int ROWS>
 void SmearBand(uint32_t* pixels, int width, int first, int x0, int x1, const uint64_t* left, uint64_t* right,
-               uint64_t*& above, uint64_t* const* rest, uint64_t** out) {
+               const uint64_t* top, uint64_t* rest, uint64_t* out, size_t stride) {
     const int64_t w = width;
     uint32_t* rows[ROWS];
     uint64_t previous[ROWS];  // each row's latest rewritten pixel: the next one's left neighbour
     for (int i = 0; i < ROWS; ++i) {
         rows[i] = pixels + (first + i) * w;
-        RowRest(rows[i], rows[i] + w, x0, x1, rest[i]);
+        RowRest(rows[i], rows[i] + w, x0, x1, rest + i * stride);
         previous[i] = left ? left[i] : spreadBytes(rows[i][x0 - 1]);
     }
-    const uint64_t* const top = above;
     auto smearOne = [&](int i, int step) {
         const int x = step - i;
         if (x < x0 || x > x1) return;
-        const uint64_t upper = i == 0 ? top[x] : out[i - 1][x];
-        previous[i] = smearedBytes(upper, previous[i], rest[i][x]);
-        out[i][x] = previous[i];
+        const uint64_t upper = i == 0 ? top[x] : out[(i - 1) * stride + x];
+        previous[i] = smearedBytes(upper, previous[i], rest[i * stride + x]);
+        out[i * stride + x] = previous[i];
     };
     int step = x0;
     for (; step < x0 + ROWS - 1 && step <= x1 + ROWS - 1; ++step) {
@@ -95,22 +97,20 @@ void SmearBand(uint32_t* pixels, int width, int first, int x0, int x1, const uin
     for (; step <= x1; ++step) {
         uint64_t upper = top[step];
         for (int i = 0; i < ROWS; ++i) {
-            const int x = step - i;
-            const uint64_t s = smearedBytes(upper, previous[i], rest[i][x]);
+            const size_t at = i * stride + static_cast<size_t>(step - i);
+            const uint64_t s = smearedBytes(upper, previous[i], rest[at]);
             upper = previous[i];
             previous[i] = s;
-            out[i][x] = s;
+            out[at] = s;
         }
     }
     for (; step <= x1 + ROWS - 1; ++step) {
         for (int i = 0; i < ROWS; ++i) smearOne(i, step);
     }
-    for (int i = 0; i < ROWS; ++i) GatherRow(out[i], x0, x1, rows[i]);
+    for (int i = 0; i < ROWS; ++i) GatherRow(out + i * stride, x0, x1, rows[i]);
     if (right) {
         for (int i = 0; i < ROWS; ++i) right[i] = previous[i];
     }
-    // The band's last row is the next band's upper neighbour.
-    std::swap(above, out[ROWS - 1]);
 }
 
 constexpr int BAND = 4;
@@ -140,7 +140,7 @@ struct Strips {
     uint32_t* pixels;
     int width, height;
     const int* start;         // strip j: columns start[j] to start[j + 1] - 1
-    uint64_t* scratch;        // per strip: above, BAND rows of rest, BAND of out
+    uint64_t* scratch;        // per strip: BAND rows of rest, BAND of out
     uint64_t* edges;          // per strip and band: its rows' pixels at its last column
     StripProgress* progress;  // per strip
     int bands;                // of BAND rows, then of one row each
@@ -154,15 +154,11 @@ void SmearStrip(void* context, int64_t j) {
     const Strips& s = *static_cast<const Strips*>(context);
     const int x0 = s.start[j], x1 = s.start[j + 1] - 1;
     const size_t w = static_cast<size_t>(s.width);
-    uint64_t* base = s.scratch + static_cast<size_t>(j) * (1 + 2 * BAND) * w;
-    uint64_t* above = base;
-    uint64_t* rest[BAND];
-    uint64_t* out[BAND];
-    for (int i = 0; i < BAND; ++i) {
-        rest[i] = base + (1 + i) * w;
-        out[i] = base + (1 + BAND + i) * w;
-    }
-    for (int x = x0; x <= x1; ++x) above[x] = spreadBytes(s.pixels[x]);
+    uint64_t* const rest = s.scratch + static_cast<size_t>(j) * 2 * BAND * w;
+    uint64_t* const out = rest + BAND * w;
+    // Row 0 is the first band's top; every band's last row is the next one's.
+    const uint64_t* top = out + (BAND - 1) * w;
+    for (int x = x0; x <= x1; ++x) out[(BAND - 1) * w + static_cast<size_t>(x)] = spreadBytes(s.pixels[x]);
     const int fullBands = (s.height - 2) / BAND;
     const StripProgress* leftStrip = j > 0 ? &s.progress[j - 1] : nullptr;
     int leftDone = 0;
@@ -182,9 +178,11 @@ void SmearStrip(void* context, int64_t j) {
         uint64_t* right = s.edges + (static_cast<size_t>(j) * s.bands + b) * BAND;
         const int first = bandFirstRow(b, fullBands);
         if (b < fullBands) {
-            SmearBand<BAND>(s.pixels, s.width, first, x0, x1, left, right, above, rest, out);
+            SmearBand<BAND>(s.pixels, s.width, first, x0, x1, left, right, top, rest, out, w);
+            top = out + (BAND - 1) * w;
         } else {
-            SmearBand<1>(s.pixels, s.width, first, x0, x1, left, right, above, rest, out);
+            SmearBand<1>(s.pixels, s.width, first, x0, x1, left, right, top, rest, out, w);
+            top = out;
         }
         s.progress[j].bandsDone.store(b + 1, std::memory_order_release);
     }
@@ -207,7 +205,7 @@ void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& 
     const int fullBands = (height - 2) / BAND;
     const int bands = fullBands + (height - 2) % BAND;
     const size_t w = static_cast<size_t>(width);
-    const size_t working = static_cast<size_t>(strips) * (1 + 2 * BAND) * w;
+    const size_t working = static_cast<size_t>(strips) * 2 * BAND * w;
     const size_t edgeWords = static_cast<size_t>(strips) * static_cast<size_t>(bands) * BAND;
     if (scratch.size() < working + edgeWords) scratch.resize(working + edgeWords);
     std::unique_ptr<StripProgress[]> progress(new StripProgress[static_cast<size_t>(strips)]);
