@@ -8,7 +8,7 @@ PaceSchedule paceSchedule(int framesPerSecond) {
 
 bool frameDue(PaceSchedule* s, int64_t now, int64_t early) {
     if (s->period == 0) return true;
-    if (!s->started || now > s->due + s->period) {
+    if (!s->started || now > s->due + CATCH_UP * s->period) {
         s->started = true;
         s->due = now + s->period;
         return true;

@@ -1,11 +1,16 @@
 // When frames are shown: on an absolute schedule one period apart from the first, so that the
-// frames keep the pace on average whatever each one takes; after a stall of more than a period
-// the schedule starts afresh rather than rushing to catch up. Plain arithmetic on times the
-// caller reads from its own clock (microseconds, never going back), so that the window host
-// and the page keep the same schedule and a test can drive it.
+// frames keep the pace on average whatever each one takes. Frames that fall behind by up to
+// CATCH_UP periods (a few slow frames in a row, on a machine whose processors the system
+// lends to others for a moment) are shown as soon as they are ready until the schedule is
+// kept again; after a longer stall it starts afresh rather than rushing through the frames it
+// missed. Plain arithmetic on times the caller reads from its own clock (microseconds, never
+// going back), so that the window host and the page keep the same schedule and a test can
+// drive it.
 #pragma once
 
 #include <cstdint>
+
+constexpr int CATCH_UP = 4;
 
 struct PaceSchedule {
     int64_t period = 0;  // 0: every frame as soon as it is ready

@@ -37,11 +37,23 @@ TEST(PaceSchedule, FramesKeepTheirPlaceOnTheSchedule) {
     EXPECT_EQ(shownAt(schedule, {0, 0, 35 * MS, 36 * MS}), (std::vector<int64_t>{0, 20 * MS, 40 * MS, 60 * MS}));
 }
 
+TEST(PaceSchedule, FramesBehindByAFewPeriodsCatchUp) {
+    // 50 frames a second. Frame 3, due at 40 ms, is ready at 95 ms: almost three periods late.
+    // It and the frames after it are shown as soon as they are ready (every 10 ms) until the
+    // schedule is kept again at 160 ms, so the second still shows its 50 frames.
+    EXPECT_EQ(shownAt(paceSchedule(50), {0, 0, 95 * MS, 105 * MS, 115 * MS, 125 * MS, 135 * MS, 145 * MS, 150 * MS}),
+              (std::vector<int64_t>{0, 20 * MS, 95 * MS, 105 * MS, 115 * MS, 125 * MS, 135 * MS, 145 * MS, 160 * MS}));
+}
+
 TEST(PaceSchedule, AStallStartsTheScheduleAfresh) {
-    // Ready more than a period after it was due: shown at once, and the schedule counts from
-    // there instead of rushing through the frames it missed.
-    EXPECT_EQ(shownAt(paceSchedule(50), {0, 0, 100 * MS, 100 * MS, 100 * MS}),
-              (std::vector<int64_t>{0, 20 * MS, 100 * MS, 120 * MS, 140 * MS}));
+    // Ready more than CATCH_UP periods after it was due: shown at once, and the schedule counts
+    // from there instead of rushing through the frames it missed.
+    const int64_t limit = 40 * MS + CATCH_UP * 20 * MS;  // frame 3 is due at 40 ms
+    EXPECT_EQ(shownAt(paceSchedule(50), {0, 0, limit + 1, limit + 1, limit + 1}),
+              (std::vector<int64_t>{0, 20 * MS, limit + 1, limit + 1 + 20 * MS, limit + 1 + 40 * MS}));
+    // Exactly CATCH_UP periods late is still caught up.
+    EXPECT_EQ(shownAt(paceSchedule(50), {0, 0, limit, limit, limit}),
+              (std::vector<int64_t>{0, 20 * MS, limit, limit, limit}));
 }
 
 TEST(PaceSchedule, AFrameWithinEarlyOfItsTimeIsDue) {

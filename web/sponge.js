@@ -741,7 +741,7 @@
       setState("running", "");
     }
     // How many frames this animation frame: at the intended pace one each 1/60 s on an absolute
-    // schedule (a display faster than 60 Hz waits, a stall starts the schedule afresh); as
+    // schedule (a display faster than 60 Hz waits, a long stall starts the schedule afresh); as
     // fast as it renders, as many as fit a short budget; per=K asks for K.
     let wanted = settings.per;
     let budget = BUDGET_MS;
