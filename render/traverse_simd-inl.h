@@ -156,6 +156,7 @@ struct SharedStart {
     int32_t depth;   // with EMPTY_FOUND when the last level's cell is empty, else FROZEN_DEPTH
     int32_t levels;  // the levels gone down
 };
+static_assert(TRAVERSAL_BUDGET > FROZEN_DEPTH, "every ray goes down the shared levels within its budget");
 inline SharedStart sharedStart(float fraction0, float fraction1, float fraction2) {
     SharedStart s = {{fraction0, fraction1, fraction2}, 0, 0};
     while (s.levels < FROZEN_DEPTH) {
