@@ -40,7 +40,7 @@ TEST(PaceSchedule, FramesKeepTheirPlaceOnTheSchedule) {
 TEST(PaceSchedule, FramesBehindByAFewPeriodsCatchUp) {
     // 50 frames a second. Frame 3, due at 40 ms, is ready at 95 ms: almost three periods late.
     // It and the frames after it are shown as soon as they are ready (every 10 ms) until the
-    // schedule is kept again at 160 ms, so the second still shows its 50 frames.
+    // schedule is kept again at 160 ms, with as many frames shown by then as it asks for.
     EXPECT_EQ(shownAt(paceSchedule(50), {0, 0, 95 * MS, 105 * MS, 115 * MS, 125 * MS, 135 * MS, 145 * MS, 150 * MS}),
               (std::vector<int64_t>{0, 20 * MS, 95 * MS, 105 * MS, 115 * MS, 125 * MS, 135 * MS, 145 * MS, 160 * MS}));
 }

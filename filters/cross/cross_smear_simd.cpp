@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "filters/cross/byte_fields.h"
