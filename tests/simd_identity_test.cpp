@@ -527,7 +527,10 @@ TEST_P(SimdFilters, FastFiltersOnATeamMatchThePlainOnes) {
         WorkerTeam team(threads);
         for (size_t f = 0; f < TRAIL_FILTER_COUNT; ++f) {
             SCOPED_TRACE(std::string(TRAIL_FILTERS[f].name) + ", " + std::to_string(threads) + " threads");
-            const int SIZES[][2] = {{514, 3}, {515, 7}, {600, 40}, {780, 361}, {1920, 1080}, {513, 20}};
+            // Around the narrowest frame that goes in two strips (194) and in three (290), and
+            // wider ones.
+            const int SIZES[][2] = {{194, 3}, {193, 20}, {240, 180}, {290, 7}, {289, 9}, {600, 40}, {780, 361},
+                                    {1920, 1080}};
             for (const auto& s : SIZES) {
                 expectSameFilter(TRAIL_FILTERS[f].variants, s[0], s[1], ++seed, 0, &team);
             }

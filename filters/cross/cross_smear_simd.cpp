@@ -190,11 +190,13 @@ void SmearStrip(void* context, int64_t j) {
 void CrossSmear(uint32_t* pixels, int width, int height, std::vector<uint64_t>& scratch, WorkerTeam* team) {
     if (height < 3 || width < 3) return;
     const int last = width - 2;
-    // Strips of at least 256 columns (narrower ones gain less than their hand-overs cost), each
-    // starting at a multiple of 16 columns: where rows start on a cache line, as they do in
-    // frames a multiple of 16 wide, no two strips write the same line.
+    // Strips of at least 96 columns, so that a frame as narrow as 240 goes in two: its hand-overs
+    // cost less than a second thread gains (its smear took 31 us against 36, and the page's
+    // module drew 5-8 % more such frames). Each starts at a multiple of 16 columns: where rows
+    // start on a cache line, as they do in frames a multiple of 16 wide, no two strips write
+    // the same line.
     const int threads = team ? team->size() : 1;
-    const int strips = std::max(1, std::min(threads, last / 256));
+    const int strips = std::max(1, std::min(threads, last / 96));
     std::vector<int> start(static_cast<size_t>(strips) + 1);
     start[0] = 1;
     for (int j = 1; j < strips; ++j) {
