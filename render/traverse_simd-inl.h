@@ -121,6 +121,22 @@ HWY_INLINE hn::Vec<DF> KeepSmaller(DF df, hn::Vec<DF> a, hn::Vec<DF> b) {
 #endif
 }
 
+// traverseSponge's exit parameter t of a cell: the smallest of the axes' candidates (see
+// KeepSmaller), or in the single-axis phase the first alone. candidate(k, g) is axis k's
+// (b - g) / d, with b 1 where d > 0, else 0, and g = |f - digit|, which is the fraction
+// f - digit itself.
+template <bool SINGLE_AXIS, class DF, class Candidate>
+HWY_INLINE hn::Vec<DF> ExitParameter(DF df, hn::Vec<DF> fraction0, hn::Vec<DF> fraction1, hn::Vec<DF> fraction2,
+                                     Candidate candidate) {
+    if constexpr (SINGLE_AXIS) {
+        (void)df, (void)fraction1, (void)fraction2;
+        return candidate(0, fraction0);
+    } else {
+        return KeepSmaller(df, KeepSmaller(df, candidate(0, fraction0), candidate(1, fraction1)),
+                           candidate(2, fraction2));
+    }
+}
+
 // depth with EMPTY_FOUND set in the lanes of active whose cell is empty: at least two of the
 // digits (0, 1 or 2 as floats) are 1. Of those values only 1.0f has bit 23 set, the bit of
 // EMPTY_FOUND, so the flag is the bitwise majority of the three digits, kept to that bit.
@@ -188,14 +204,14 @@ HWY_INLINE void FirstSteps(DF df, const RayQueue& q, const SharedStart& shared) 
     const hn::Vec<DF> zero = hn::Zero(df), one = hn::Set(df, 1.0f);
     const hn::Vec<DF> h = hn::Set(df, CELL_SIZES.size[shared.levels]);
     const hn::Vec<DF> push = hn::Set(df, 0.001f);
-    // (b - g) / d, with b 1 where d > 0, else 0, and g the fraction: |f - digit| is f - digit.
-    auto exitAlong = [&](int k, size_t r) HWY_ATTR {
-        const hn::Vec<DF> d = hn::LoadU(df, q.dir[k] + r);
-        return hn::Div(hn::Sub(hn::IfThenElseZero(hn::Gt(d, zero), one), hn::Set(df, shared.fraction[k])), d);
-    };
+    const hn::Vec<DF> fraction0 = hn::Set(df, shared.fraction[0]), fraction1 = hn::Set(df, shared.fraction[1]),
+                      fraction2 = hn::Set(df, shared.fraction[2]);
     for (size_t r = 0; r < static_cast<size_t>(q.count); r += N) {
-        hn::Vec<DF> t = exitAlong(0, r);
-        if constexpr (!SINGLE_AXIS) t = KeepSmaller(df, KeepSmaller(df, t, exitAlong(1, r)), exitAlong(2, r));
+        const hn::Vec<DF> t =
+            ExitParameter<SINGLE_AXIS>(df, fraction0, fraction1, fraction2, [&](int k, hn::Vec<DF> g) HWY_ATTR {
+                const hn::Vec<DF> d = hn::LoadU(df, q.dir[k] + r);
+                return hn::Div(hn::Sub(hn::IfThenElseZero(hn::Gt(d, zero), one), g), d);
+            });
         hn::StoreU(hn::Add(hn::Mul(t, h), push), df, q.distance + r);
         hn::StoreU(t, df, q.exitParam + r);
     }
@@ -530,16 +546,9 @@ HWY_NOINLINE void TraceRayQueue(const RayQueue& q) {
         const VF h = CellSize(df, hn::And(s.depth, hn::Set(di, DEPTH_BITS)));
         hn::Store(left, di, leftStore[i]);
 
-        // (b - g) / d with g = |f - digit|, which is f - digit itself.
-        VF t;
-        if constexpr (SINGLE_AXIS) {
-            t = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g.fr0), hn::Load(df, dirStore[i][0]));
-        } else {
-            const VF e0 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][0]), g.fr0), hn::Load(df, dirStore[i][0]));
-            const VF e1 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][1]), g.fr1), hn::Load(df, dirStore[i][1]));
-            const VF e2 = hn::Div(hn::Sub(hn::Load(df, faceStore[i][2]), g.fr2), hn::Load(df, dirStore[i][2]));
-            t = KeepSmaller(df, KeepSmaller(df, e0, e1), e2);
-        }
+        const VF t = ExitParameter<SINGLE_AXIS>(df, g.fr0, g.fr1, g.fr2, [&](int k, VF fraction) HWY_ATTR {
+            return hn::Div(hn::Sub(hn::Load(df, faceStore[i][k]), fraction), hn::Load(df, dirStore[i][k]));
+        });
         // Zero for the lanes that do not step.
         const VF stepLength = hn::IfThenElseZero(stepping, hn::Add(hn::Mul(t, h), push));
         const VF p0 = hn::Add(hn::Load(df, pStore[i][0]), hn::Mul(hn::Load(df, dirStore[i][0]), stepLength));
