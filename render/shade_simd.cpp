@@ -286,16 +286,21 @@ void TraceRays(size_t n, const float* const origin[3], const float* shared, cons
         const size_t m = std::min(CHUNK, n - begin);
         RayQueue q;
         for (size_t k = 0; k < 3; ++k) {
-            std::fill(o[k], o[k] + CHUNK + PAD, 0.0f);
+            if (!shared) {
+                std::fill(o[k], o[k] + CHUNK + PAD, 0.0f);
+                std::copy(origin[k] + begin, origin[k] + begin + m, o[k]);
+            }
             std::fill(d[k], d[k] + CHUNK + PAD, 1.0f);
-            if (!shared) std::copy(origin[k] + begin, origin[k] + begin + m, o[k]);
             std::copy(dir[k] + begin, dir[k] + begin + m, d[k]);
             q.dir[k] = d[k];
             q.origin[k] = o[k];
             q.sharedOrigin[k] = shared ? shared[k] : 0.0f;
         }
-        std::fill(distance, distance + CHUNK + PAD, 0.0f);
-        std::fill(exitParam, exitParam + CHUNK + PAD, 0.0f);
+        if (shared) {
+            // The first steps go there, and refills load whole vectors of them.
+            std::fill(distance, distance + CHUNK + PAD, 0.0f);
+            std::fill(exitParam, exitParam + CHUNK + PAD, 0.0f);
+        }
         q.count = static_cast<int32_t>(m);
         q.distance = distance;
         q.exitParam = exitParam;
